@@ -1,0 +1,8 @@
+-- The command store's table. The program never creates it: the run script (or you, by hand)
+-- makes httpcmd.db3 from this file where Tolmira starts.
+CREATE TABLE IF NOT EXISTS cmd (
+  cmdname     TEXT,
+  cmdurl      TEXT,
+  cmdpostdata TEXT,
+  cmdtype     TEXT
+);
