@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -28,6 +30,14 @@ void ExpectEveryOperationFails()
     EXPECT_FALSE(UpdateCommand("n", "http://h/", "a=1"));
     EXPECT_FALSE(DeleteCommand("n"));
     EXPECT_TRUE(ReadCommands().empty());
+}
+
+bool WriteGarbage(const char* path)
+{
+    std::string garbage(4096, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
+    std::ofstream out(path, std::ios::binary);
+    return static_cast<bool>(out.write(garbage.data(), static_cast<std::streamsize>(garbage.size())));
 }
 
 // A connection of the test's own that holds the write lock until it is done.
@@ -91,12 +101,7 @@ TEST(CommandStoreFailureTest, UnusableFilesFailCleanlyAndStayAsTheyWere)
     struct Case { const char* what; std::function<bool()> make; };
     const Case cases[] = {
         {"no table cmd", [] { return ExecSql("create table notes (text TEXT); insert into notes values ('x')"); }},
-        {"not a database", [] {
-             std::string garbage(4096, '\0');
-             for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
-             return std::fwrite(garbage.data(), 1, garbage.size(), std::unique_ptr<FILE, int (*)(FILE*)>(
-                        std::fopen(kStoreFile, "wb"), &std::fclose).get()) == garbage.size();
-         }},
+        {"not a database", [] { return WriteGarbage(kStoreFile); }},
         {"a directory in the file's place", [] { return fs::create_directory(kStoreFile); }},
     };
     for (const Case& c : cases) {
