@@ -1,5 +1,8 @@
 #include "platform/codepage.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/scoped_locale.h"
@@ -53,4 +56,53 @@ TEST(CodePageTest, CharacterWalkPairsGbkLeadAndTrailBytes)
     EXPECT_EQ(AnsiCharLength(text.data() + 2, 2), 1u);
     EXPECT_EQ(AnsiCharLength(text.data() + 3, 1), 1u);
     EXPECT_EQ(AnsiCharLength(text.data(), 1), 1u) << "a lead byte at the very end stands alone";
+}
+
+namespace {
+
+// Every one- and two-byte string, and longer ones built from bytes at the edges of the
+// UTF-8 ranges, each also between ASCII letters.
+std::vector<std::string> Utf8EdgeSamples()
+{
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE4, 0xF4, 0xFF};
+    std::vector<std::string> samples;
+    for (int a = 0; a < 256; ++a) {
+        samples.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b) samples.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        for (unsigned char b : edges) {
+            for (unsigned char c : edges) {
+                std::string three{static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c)};
+                samples.push_back(three);
+                if (lead < 0xF0 || lead > 0xF7) continue;
+                for (unsigned char d : edges) samples.push_back(three + static_cast<char>(d));
+            }
+        }
+    }
+    const size_t count = samples.size();
+    for (size_t i = 0; i < count; i += 7) samples.push_back("a" + samples[i] + "b");
+    return samples;
+}
+
+}  // namespace
+
+// The direct ways out of UTF-8 must give, byte for byte, what the way through UTF-16 gives.
+TEST(CodePageTest, ShortcutsFromUtf8MatchTheWayThroughUtf16)
+{
+    const std::vector<std::string> samples = Utf8EdgeSamples();
+    for (const char* locale : {"zh_CN.GBK", "zh_CN.UTF-8"}) {
+        ScopedLocale scoped(locale);
+        int mismatches = 0;
+        std::string all;
+        for (const std::string& sample : samples) {
+            all += sample;
+            std::string direct = ConvertCodePage(CP_UTF8, CP_ACP, sample);
+            if (direct == WideToMultiByte(CP_ACP, MultiByteToWide(CP_UTF8, sample))) continue;
+            ADD_FAILURE() << locale << ": sample of " << sample.size() << " bytes starting with byte "
+                          << static_cast<int>(static_cast<unsigned char>(sample[0]));
+            if (++mismatches == 10) return;
+        }
+        EXPECT_EQ(ConvertCodePage(CP_UTF8, CP_ACP, all), WideToMultiByte(CP_ACP, MultiByteToWide(CP_UTF8, all))) << locale;
+    }
 }
