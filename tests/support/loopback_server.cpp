@@ -168,6 +168,8 @@ void LoopbackServer::serve(int fd, size_t index)
         while (!RequestIsComplete(received) && ReadSome(fd, received, kReadTimeoutMs)) record();
         record();
         reply = handler(received);
+    } else {
+        while (received.size() < reply.readFirstBytes && ReadSome(fd, received, kReadTimeoutMs)) record();
     }
     switch (reply.mode) {
     case Reply::Mode::Whole:
@@ -181,6 +183,11 @@ void LoopbackServer::serve(int fd, size_t index)
         break;
     case Reply::Mode::CloseAtOnce:
         break;
+    case Reply::Mode::Abort: {
+        linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        break;
+    }
     case Reply::Mode::Never:
         // Hold the connection open without a word until the client gives up or we stop.
         for (;;) {
@@ -191,9 +198,11 @@ void LoopbackServer::serve(int fd, size_t index)
         }
         break;
     }
-    ::shutdown(fd, SHUT_WR);
-    // Keep recording whatever the client still sends until it closes.
-    while (reply.mode != Reply::Mode::Never && ReadSome(fd, received, 2000)) {}
+    if (reply.mode != Reply::Mode::Abort) {
+        ::shutdown(fd, SHUT_WR);
+        // Keep recording whatever the client still sends until it closes.
+        while (reply.mode != Reply::Mode::Never && ReadSome(fd, received, 2000)) {}
+    }
     ::close(fd);
     std::lock_guard lock(m_mutex);
     m_requests[index] = received;

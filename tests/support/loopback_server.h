@@ -13,13 +13,17 @@
 namespace testing_support {
 
 struct Reply {
-    enum class Mode { Whole, Pieces, CloseAtOnce, Never };
+    // Abort drops the connection with a reset instead of an orderly close, so that what the
+    // client still sends is refused; with readRequestFirst false it does so at once.
+    enum class Mode { Whole, Pieces, CloseAtOnce, Never, Abort };
     std::string bytes;
     Mode mode = Mode::Whole;
     size_t pieceSize = 1;                        // for Pieces
     std::chrono::milliseconds pieceDelay{0};     // for Pieces
     // Wait for the end of the request head (and its Content-Length body) before answering.
     bool readRequestFirst = true;
+    // Without readRequestFirst: wait for this many bytes of the request before answering.
+    size_t readFirstBytes = 0;
 };
 
 Reply HttpReply(const std::string& body, const std::string& contentType = "text/html",

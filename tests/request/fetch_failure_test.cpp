@@ -1,0 +1,157 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/codepage.h"
+#include "request/request.h"
+#include "tests/request/request_fixtures.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/scoped_locale.h"
+
+using namespace request_testing;
+using testing_support::HttpReply;
+using testing_support::LoopbackServer;
+using testing_support::ScopedLocale;
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+sockaddr_in Loopback(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+uint16_t BoundPort(int fd)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// A loopback port that nobody listens on.
+uint16_t RefusedPort()
+{
+    Fd probe(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address = Loopback(0);
+    ::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    return BoundPort(probe.get());
+}
+
+// A listener whose accept queue is full and never drained: new connections get no answer.
+class SilentListener {
+public:
+    SilentListener() : m_listener(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address = Loopback(0);
+        ::bind(m_listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener.get(), 0);
+        port = BoundPort(m_listener.get());
+        sockaddr_in peer = Loopback(port);
+        for (int i = 0; i < 4; ++i) {
+            m_fillers.push_back(std::make_unique<Fd>(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)));
+            ::connect(m_fillers.back()->get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        }
+    }
+    uint16_t port = 0;
+
+private:
+    Fd m_listener;
+    std::vector<std::unique_ptr<Fd>> m_fillers;
+};
+
+void ExpectOneFailureBox(const FetchOutcome& got, const std::string& what)
+{
+    ASSERT_EQ(got.boxes.size(), 1u) << what;
+    EXPECT_EQ(got.boxes[0].text, LocalText("获取失败")) << what;
+    EXPECT_EQ(got.boxes[0].caption, "") << what;
+    EXPECT_EQ(got.boxes[0].type, static_cast<unsigned>(MB_OK)) << what;
+}
+
+}  // namespace
+
+TEST(FetchFailureTest, EveryFailureShowsOneBoxAndLeavesTheStringsAlone)
+{
+    LoopbackServer server(HttpReply("must not be reached"));
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"secure-HTTP scheme", "https://127.0.0.1:" + port + "/"},
+        {"no scheme but a port", "127.0.0.1:" + port + "/"},
+        {"host that does not resolve", "http://no-such-host.invalid:" + port + "/"},
+        {"empty host", "http:///x"},
+        {"refused port", "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/"},
+        {"port that would wrap onto a live one", "http://127.0.0.1:" + std::to_string(server.port() + 65536) + "/"},
+        {"negative port", "http://127.0.0.1:-1/"},
+    };
+    for (const Case& c : cases) {
+        FetchOutcome post = Post(c.url, "a=1&b=2");
+        ExpectOneFailureBox(post, c.what);
+        EXPECT_EQ(post.sent, "a=1&b=2") << c.what;
+        EXPECT_EQ(post.head, "untouched head") << c.what;
+        EXPECT_EQ(post.body, "untouched body") << c.what;
+
+        FetchOutcome get = Get(c.url);
+        ExpectOneFailureBox(get, c.what);
+        EXPECT_EQ(get.sent, "") << c.what;
+        EXPECT_EQ(get.head, "untouched head") << c.what;
+    }
+    EXPECT_FALSE(server.waitForConnections(1, std::chrono::milliseconds(200))) << "a failed fetch reached the server";
+}
+
+TEST(FetchFailureTest, BoxTextIsInTheLocalesCharacterSet)
+{
+    struct Case {
+        const char* locale;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"zh_CN.GBK", "\xBB\xF1\xC8\xA1\xCA\xA7\xB0\xDC"},
+        {"zh_CN.UTF-8", "\xE8\x8E\xB7\xE5\x8F\x96\xE5\xA4\xB1\xE8\xB4\xA5"},
+    };
+    for (const Case& c : cases) {
+        ScopedLocale locale(c.locale);
+        FetchOutcome got = Get("https://127.0.0.1/");
+        ASSERT_EQ(got.boxes.size(), 1u);
+        EXPECT_EQ(got.boxes[0].text, c.text) << c.locale;
+    }
+}
+
+TEST(FetchFailureTest, ConnectionThatIsNeverAnsweredFailsAtTheConnectLimit)
+{
+    ExchangeLimits limits = kDefaultExchangeLimits;
+    limits.connectTimeout = std::chrono::milliseconds(300);
+    ScopedLimits shorter(limits);
+    SilentListener silent;
+    auto started = std::chrono::steady_clock::now();
+    FetchOutcome got = Post("http://127.0.0.1:" + std::to_string(silent.port) + "/", "a=1");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, limits.connectTimeout);
+    ExpectOneFailureBox(got, "silent listener");
+    EXPECT_EQ(got.sent, "a=1");
+}
