@@ -138,15 +138,20 @@ size_t UnrepresentableWidth(const char* at, size_t left)
     return pair ? 4 : 2;
 }
 
-bool AppendMultiByte(std::string& out, const std::string& charset, std::u16string_view text)
+void AppendMultiByte(std::string& out, iconv_t cd, std::u16string_view text)
 {
-    iconv_t cd = CachedIconv(charset, kUtf16);
-    if (cd == kNoIconv) return false;
     std::string_view raw(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
     AppendConverted(out, cd, raw, [](std::string& bytes, const char* at, size_t left) {
         bytes.push_back('?');
         return UnrepresentableWidth(at, left);
     });
+}
+
+bool AppendMultiByte(std::string& out, const std::string& charset, std::u16string_view text)
+{
+    iconv_t cd = CachedIconv(charset, kUtf16);
+    if (cd == kNoIconv) return false;
+    AppendMultiByte(out, cd, text);
     return true;
 }
 
@@ -230,24 +235,63 @@ bool KeepsAscii(const std::string& charset)
     return keeps;
 }
 
-// An ASCII byte always stands for itself in UTF-8, so only the stretches between ASCII runs
-// need the way through UTF-16; the result is the same as converting the whole text at once.
+char32_t DecodeSequence(const char* at, size_t length)
+{
+    auto bits = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(at[k]) & 0x3F); };
+    char32_t lead = static_cast<unsigned char>(at[0]);
+    if (length == 2) return (lead & 0x1F) << 6 | bits(1);
+    if (length == 3) return (lead & 0x0F) << 12 | bits(1) << 6 | bits(2);
+    return (lead & 0x07) << 18 | bits(1) << 12 | bits(2) << 6 | bits(3);
+}
+
+// UTF-8 into UTF-16 the way iconv reads it, with every invalid byte as one U+FFFD.
+void AppendUtf16(std::u16string& out, std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        size_t length = lead < 0x80 ? 1 : Utf8SequenceLength(bytes, i);
+        char32_t code = length == 1 ? lead : length == 0 ? kReplacement : DecodeSequence(bytes.data() + i, length);
+        if (code >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += length == 0 ? 1 : length;
+    }
+}
+
+// Where a stretch that needs converting ends: at the next ASCII run long enough to be worth
+// copying on its own, or at the end of the text.
+size_t StretchEnd(std::string_view bytes, size_t i)
+{
+    constexpr size_t kWorthCopying = 16;
+    while (i < bytes.size()) {
+        size_t asciiStart = SkipNonAscii(bytes, i);
+        i = SkipAscii(bytes, asciiStart);
+        if (i - asciiStart >= kWorthCopying) return asciiStart;
+    }
+    return i;
+}
+
+// An ASCII byte always stands for itself in UTF-8 and in the target, so long ASCII runs are
+// copied and only the stretches between them are converted; the result is the same as
+// converting the whole text at once.
 std::string Utf8ToAsciiSuperset(std::string_view bytes, const std::string& charset)
 {
+    iconv_t cd = CachedIconv(charset, kUtf16);
+    if (cd == kNoIconv) return {};
     std::string out;
     out.reserve(bytes.size());
     std::u16string wide;
-    size_t i = 0;
-    while (i < bytes.size()) {
+    for (size_t i = 0; i < bytes.size();) {
         size_t asciiEnd = SkipAscii(bytes, i);
         out.append(bytes.data() + i, asciiEnd - i);
-        size_t otherEnd = SkipNonAscii(bytes, asciiEnd);
-        if (otherEnd > asciiEnd) {
-            wide.clear();
-            if (!AppendWide(wide, "UTF-8", bytes.substr(asciiEnd, otherEnd - asciiEnd))) return {};
-            if (!AppendMultiByte(out, charset, wide)) return {};
-        }
-        i = otherEnd;
+        i = StretchEnd(bytes, asciiEnd);
+        if (i == asciiEnd) continue;
+        wide.clear();
+        AppendUtf16(wide, bytes.substr(asciiEnd, i - asciiEnd));
+        AppendMultiByte(out, cd, wide);
     }
     return out;
 }

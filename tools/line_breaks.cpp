@@ -1,8 +1,8 @@
-#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "tools/byte_scan.h"
 #include "tools/lead_bytes.h"
 #include "tools/text_ops.h"
 
@@ -13,39 +13,34 @@
 // a second break behind it. Rules 2 and 3 break behind the opening brackets.
 namespace {
 
-enum class Kind : unsigned char { Plain, Lead, Comma, Brace, Bracket, Closing };
+constexpr std::string_view kBreak = "\r\n";
+constexpr std::string_view kEmptyLine = "\r\n\r\n";
+constexpr std::string_view kBracketBreak = "\n\r";
 
-using Kinds = std::array<Kind, 256>;
+bool IsClosingBracket(char c) { return c == '}' || c == ']'; }
 
-Kinds KindsOfBytes(const LeadByteTable& leads)
-{
-    Kinds kinds{};
-    for (int byte = 0; byte < 256; ++byte) {
-        if (leads.IsLead(static_cast<char>(byte))) kinds[byte] = Kind::Lead;
-    }
-    kinds[','] = Kind::Comma;
-    kinds['{'] = Kind::Brace;
-    kinds['['] = Kind::Bracket;
-    kinds['}'] = Kind::Closing;
-    kinds[']'] = Kind::Closing;
-    return kinds;
-}
-
-// Calls sink(end, breakText) for every break, `end` being the position the break goes at.
+// Calls sink(end, lineBreak) for every break, `end` being the position it goes in at. In a
+// double-byte code page every byte from 0x80 up is looked at, to pair lead and trail bytes.
 template <typename Sink>
-void WalkBreaks(std::string_view text, const Kinds& kinds, Sink&& sink)
+void WalkBreaks(std::string_view text, const LeadByteTable& leads, Sink&& sink)
 {
-    size_t closingEnd = std::string_view::npos;  // behind the last "}" or "]" that was a character
-    for (size_t i = 0; i < text.size();) {
-        switch (kinds[static_cast<unsigned char>(text[i++])]) {
-        case Kind::Plain: break;
-        case Kind::Lead: ++i; break;
-        case Kind::Closing: closingEnd = i; break;
-        case Kind::Comma: sink(i, closingEnd == i - 1 ? std::string_view("\r\n\r\n") : std::string_view("\r\n")); break;
-        case Kind::Brace: sink(i, std::string_view("\r\n")); break;
-        case Kind::Bracket: sink(i, std::string_view("\n\r")); break;
+    size_t pairEnd = std::string_view::npos;  // behind the last lead byte and its trail byte
+    byte_scan::ForEachOf<',', '{', '['>(text, leads.Any(), [&](size_t at) {
+        char c = text[at];
+        if (leads.IsLead(c)) {
+            pairEnd = at + leads.CharLength(text, at);
+            return pairEnd;
         }
-    }
+        if (c == ',') {
+            bool closing = at >= 1 && IsClosingBracket(text[at - 1]) && pairEnd != at;
+            sink(at + 1, closing ? kEmptyLine : kBreak);
+        } else if (c == '{') {
+            sink(at + 1, kBreak);
+        } else if (c == '[') {
+            sink(at + 1, kBracketBreak);
+        }
+        return at + 1;
+    });
 }
 
 }  // namespace
@@ -53,15 +48,15 @@ void WalkBreaks(std::string_view text, const Kinds& kinds, Sink&& sink)
 void InsertLineBreaks(CString& text)
 {
     const std::string_view source = text.str();
-    const Kinds kinds = KindsOfBytes(LeadByteTable());
+    const LeadByteTable leads;
     size_t added = 0;
-    WalkBreaks(source, kinds, [&](size_t, std::string_view lineBreak) { added += lineBreak.size(); });
+    WalkBreaks(source, leads, [&](size_t, std::string_view lineBreak) { added += lineBreak.size(); });
     if (added == 0) return;
     // Counted first so that the result is written once, straight into a buffer of its size.
     std::string result(source.size() + added, '\0');
     char* out = result.data();
     size_t copied = 0;
-    WalkBreaks(source, kinds, [&](size_t end, std::string_view lineBreak) {
+    WalkBreaks(source, leads, [&](size_t end, std::string_view lineBreak) {
         std::memcpy(out, source.data() + copied, end - copied);
         out += end - copied;
         std::memcpy(out, lineBreak.data(), lineBreak.size());
