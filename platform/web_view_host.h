@@ -13,6 +13,9 @@ typedef struct _GtkWidget GtkWidget;
 struct NavigationInfo {
     std::string url;                      // UTF-8, as WebKit reports it (normalised)
     std::optional<std::string> postData;  // urlencoded body of a form POST; none for a GET
+    // Known for the host's own loads, new windows, and links and forms aimed at the top-level
+    // window; a navigation that no link or form announced (a new frame, a script assigning a
+    // location) counts as a frame's.
     bool mainFrame = true;
 };
 

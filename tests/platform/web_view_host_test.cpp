@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -423,6 +426,18 @@ TEST_F(WebViewHostTest, GetFormIsReportedWithItsQueryAndNoBody)
     ASSERT_NE(report, nullptr) << (m_reports.empty() ? "" : m_reports.back().info.url);
     EXPECT_FALSE(report->postData.has_value());
     EXPECT_TRUE(report->mainFrame);
+}
+
+// The body is reported urlencoded whatever the form's encoding type, since that is how it is sent again.
+TEST_F(WebViewHostTest, MultipartFormIsReportedUrlencoded)
+{
+    m_site.page("/", R"(<form id="f" method="post" enctype="multipart/form-data" action="/upload">
+                        <input name="a" value="1 2"><input name="b" value="中"></form>)");
+    load(m_site.url("/"));
+    runScript("document.getElementById('f').submit()");
+    const NavigationInfo* report = reportFor(m_site.url("/upload"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->postData, std::optional<std::string>("a=1+2&b=%E4%B8%AD"));
 }
 
 TEST_F(WebViewHostTest, FormInAFrameIsReportedAsNotTheMainFrame)
