@@ -1,0 +1,8 @@
+#pragma once
+#include "platform/dialog.h"
+
+// The About box: template only; OK closes it.
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+};

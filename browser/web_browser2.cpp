@@ -1,0 +1,10 @@
+#include "browser/web_browser2.h"
+
+#include "platform/codepage.h"
+
+void CWebBrowser2::Navigate(const char* url, Variant*, Variant*, Variant*, Variant*)
+{
+    BrowserNavigate(*this, MultiByteToWide(CP_THREAD_ACP, url ? url : ""));
+}
+
+std::optional<DocumentDispatch> CWebBrowser2::GetDocument() const { return BrowserGetDocument(*this); }

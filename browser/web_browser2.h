@@ -1,0 +1,14 @@
+#pragma once
+// The wrapper over the embedded browser control of the main window.
+#include <optional>
+
+#include "platform/web_browser_control.h"
+#include "platform/wnd.h"
+
+class CWebBrowser2 : public CWnd {
+public:
+    // The URL is text in the thread's code page; the four values are never given by this program.
+    void Navigate(const char* url, Variant* flags, Variant* targetFrameName, Variant* postData, Variant* headers);
+    // The current document's dispatch interface, or none.
+    std::optional<DocumentDispatch> GetDocument() const;
+};
