@@ -57,6 +57,9 @@ void ClickAt(GtkWidget* widget, int x, int y, int count)
 void InitGtk()
 {
     static bool started = [] {
+        // Synthesized key and button events arrive as core X events, which GDK reads only
+        // when it does not use XInput 2.
+        g_setenv("GDK_CORE_DEVICE_EVENTS", "1", TRUE);
         int argc = 0;
         char** argv = nullptr;
         return gtk_init_check(&argc, &argv);
@@ -91,6 +94,30 @@ void PostTask(std::function<void()> task)
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
     }, heapTask, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void PostTaskWhen(std::function<bool()> ready, std::function<void()> task)
+{
+    struct Pending {
+        std::function<bool()> ready;
+        std::function<void()> task;
+        std::chrono::steady_clock::time_point giveUp;
+    };
+    auto* pending = new Pending{std::move(ready), std::move(task), std::chrono::steady_clock::now() + std::chrono::seconds(15)};
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 10, [](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        if (!p->ready() && std::chrono::steady_clock::now() < p->giveUp) return G_SOURCE_CONTINUE;
+        p->task();
+        return G_SOURCE_REMOVE;
+    }, pending, [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+void WhenModalShown(std::function<void(CDialog*)> task)
+{
+    PostTaskWhen([] {
+        CDialog* top = TopModalDialog();
+        return top && InspectWindow(top).visible && gtk_widget_get_mapped(top->impl()->dialog->window);
+    }, [task = std::move(task)] { task(TopModalDialog()); });
 }
 
 void Click(CWnd* control)
@@ -135,9 +162,11 @@ void PressKey(CWnd* control, unsigned keyval, unsigned modifiers)
     Activate(widget);
     gtk_widget_grab_focus(widget);
     PumpEvents(10);
+    // The pointer goes into the window first: without a window manager, X gives the keyboard
+    // to the window under the pointer.
     GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
-    gdk_test_simulate_key(window, -1, -1, keyval, Modifiers(modifiers), GDK_KEY_PRESS);
-    gdk_test_simulate_key(window, -1, -1, keyval, Modifiers(modifiers), GDK_KEY_RELEASE);
+    gdk_test_simulate_key(window, 4, 4, keyval, Modifiers(modifiers), GDK_KEY_PRESS);
+    gdk_test_simulate_key(window, 4, 4, keyval, Modifiers(modifiers), GDK_KEY_RELEASE);
     PumpEvents(50);
 }
 
@@ -185,7 +214,7 @@ WidgetFacts Inspect(CWnd* control)
     GtkWidget* w = impl->widget;
     facts.visible = gtk_widget_is_visible(w);
     facts.sensitive = gtk_widget_is_sensitive(w);
-    facts.focused = gtk_widget_has_focus(w);
+    facts.focused = gtk_widget_is_focus(w);
     GtkAllocation a;
     gtk_widget_get_allocation(impl->outer, &a);
     facts = {facts.visible, facts.sensitive, facts.focused, a.x, a.y, a.width, a.height, G_OBJECT_TYPE_NAME(w)};

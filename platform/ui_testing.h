@@ -23,6 +23,11 @@ void PumpEvents(int ms = 0);
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Runs `task` from the event loop (inside a modal loop, say) as soon as it is idle.
 void PostTask(std::function<void()> task);
+// Runs `task` from the event loop once `ready` holds (or after 15 s, so a test fails rather
+// than hangs): for acting on a modal window only when it is up.
+void PostTaskWhen(std::function<bool()> ready, std::function<void()> task);
+// Runs `task` once the innermost modal dialog is shown; the task gets that dialog.
+void WhenModalShown(std::function<void(CDialog*)> task);
 
 // Pointer clicks at the centre of the control's widget, through the X server.
 void Click(CWnd* control);
