@@ -1,6 +1,7 @@
 #include "platform/gtk_internal.h"
 
 #include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <thread>
@@ -311,6 +312,46 @@ std::string TextUtf8(CWnd* control)
     std::string result = text;
     g_free(text);
     return result;
+}
+
+std::string RunPageScript(CWnd* browserControl, const std::string& script)
+{
+    struct Outcome {
+        bool done = false;
+        std::string text;
+    } outcome;
+    auto* view = WEBKIT_WEB_VIEW(browserControl->impl()->widget);
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* out = static_cast<Outcome*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value) {
+                char* text = jsc_value_to_string(value);
+                out->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                out->text = std::string("error: ") + (error ? error->message : "");
+                g_clear_error(&error);
+            }
+            out->done = true;
+        },
+        &outcome);
+    if (!PumpUntil([&] { return outcome.done; })) return "error: the script did not finish";
+    return outcome.text;
+}
+
+bool PageLoaded(CWnd* browserControl)
+{
+    return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(browserControl->impl()->widget));
+}
+
+std::string PageUri(CWnd* browserControl)
+{
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(browserControl->impl()->widget));
+    return uri ? uri : "";
 }
 
 }  // namespace ui_testing

@@ -8,7 +8,7 @@ add_library(tolmira_platform STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/gtk_ui_testing.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gtk_wnd.cpp
 )
-target_link_libraries(tolmira_platform PUBLIC tolmira_platform_core PRIVATE tolmira_webhost PkgConfig::GTK3)
+target_link_libraries(tolmira_platform PUBLIC tolmira_platform_core PRIVATE tolmira_webhost PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 # Only the program links this: tests bring their own main.
 add_library(tolmira_platform_main OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)

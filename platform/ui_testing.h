@@ -87,6 +87,14 @@ struct PixelRect {
 };
 PixelRect TemplateRect(CWnd* dialog, size_t index);
 
+// Runs a script in the page of a browser control and returns its value as text ("error: ..."
+// when it threw); for checks on what the page holds and for clicking inside it.
+std::string RunPageScript(CWnd* browserControl, const std::string& script);
+// Whether the browser control has finished loading its current page.
+bool PageLoaded(CWnd* browserControl);
+// The URI the browser control shows now.
+std::string PageUri(CWnd* browserControl);
+
 // What a person sees and types: text in UTF-8 straight into the widget.
 void SetTextUtf8(CWnd* control, const std::string& utf8);
 std::string TextUtf8(CWnd* control);
