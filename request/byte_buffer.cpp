@@ -1,5 +1,7 @@
 #include "request/request.h"
 
+#include "request/huge_pages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@ bool Request::GrowBuffer(ByteBuffer& buffer)
     size_t held = Held(buffer);
     auto* grown = static_cast<unsigned char*>(std::realloc(buffer.begin, capacity));
     if (!grown) return false;
+    AdviseHugePages(grown, capacity);
     buffer.begin = grown;
     buffer.end = grown + held;
     buffer.capacity = capacity;

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "request/heap_block.h"
+#include "request/huge_pages.h"
 
 namespace {
 const char* const kFormContentType = "Content-Type: application/x-www-form-urlencoded\r\n";
@@ -16,6 +17,18 @@ HeapBlock PrivateCopy(const CString& text)
     HeapBlock copy(static_cast<char*>(std::malloc(length + 1)));
     if (copy) std::memcpy(copy.get(), text.GetString(), length + 1);
     return copy;
+}
+
+// The body taken as NUL-terminated text into a string whose room is reserved, and advised for
+// huge pages, before the copy fills it.
+void AssignText(CString& target, const char* text)
+{
+    size_t length = text ? std::strlen(text) : 0;
+    std::string& bytes = target.str();
+    bytes.clear();
+    bytes.reserve(length);
+    AdviseHugePages(bytes.data(), length);
+    bytes.append(text ? text : "", length);
 }
 }  // namespace
 
@@ -35,5 +48,5 @@ void Request::Fetch(bool isPost, const char* url, CString& postData, CString& re
     }
     postData = result->transcript;
     responseHead = result->head;
-    responseBody = result->body;
+    AssignText(responseBody, result->body);
 }
