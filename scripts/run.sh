@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, provides ./httpcmd.db3 where the program starts when it is
-# missing, and starts Tolmira in the current directory (under Xvfb when there is no display).
+# missing or empty, and starts Tolmira in the current directory (under Xvfb when there is no display).
 set -euo pipefail
 here=$(pwd)
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
 bash "$top/scripts/build.sh" "$top/build"
 cd "$here"
-if [ ! -e httpcmd.db3 ]; then
-  sqlite3 httpcmd.db3 < "$top/res/httpcmd.sql"
-fi
+bash "$top/scripts/provision_db.sh"
 program=$top/build/app/tolmira
 if [ -x "$program" ]; then
   if [ -n "${DISPLAY:-}" ]; then exec "$program"; fi
