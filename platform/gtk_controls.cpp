@@ -352,7 +352,10 @@ int CListBox::DeleteString(int index)
     WindowImpl* w = impl();
     GtkTreeIter iter;
     if (!IterAt(w, index, &iter)) return LB_ERR;
+    bool wasSelected = GetCurSel() == index;
     gtk_list_store_remove(w->listStore, &iter);
+    // The view would select the next row in its place; a list box is left with no selection.
+    if (wasSelected) gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(w->widget)));
     return GetCount();
 }
 
