@@ -164,6 +164,14 @@ void PlaceControl(WindowImpl& impl, const CRect& rect)
     impl.allocationCurrent = false;
     gtk_layout_move(GTK_LAYOUT(impl.dialog->client), impl.outer, rect.left, rect.top);
     gtk_widget_set_size_request(impl.outer, std::max(0, rect.Width()), std::max(0, rect.Height()));
+    // A resize queued from inside the client's own allocation (a layout on a size change) is
+    // dropped, so the control takes its rectangle now, as the client would give it: no smaller
+    // than the widget's minimum size.
+    if (!gtk_widget_get_visible(impl.outer) || !gtk_widget_get_realized(impl.dialog->client)) return;
+    GtkRequisition minimum;
+    gtk_widget_get_preferred_size(impl.outer, &minimum, nullptr);
+    GtkAllocation allocation{rect.left, rect.top, minimum.width, minimum.height};
+    gtk_widget_size_allocate(impl.outer, &allocation);
 }
 
 bool CreateControls(DialogState& state)

@@ -222,9 +222,8 @@ bool CDialog::BuildWindow()
     CRect size = state.ToPixels(0, 0, t->cx, t->cy);
     if (t->style & WS_THICKFRAME) {
         // A sizeable window starts with its client area at the template's size and may shrink.
-        int titleHeight = 0;
-        if (state.headerBar) gtk_widget_get_preferred_height(state.headerBar, nullptr, &titleHeight);
-        gtk_window_set_default_size(GTK_WINDOW(state.window), size.Width(), size.Height() + titleHeight);
+        // GTK adds the title bar to a default size by itself.
+        gtk_window_set_default_size(GTK_WINDOW(state.window), size.Width(), size.Height());
     } else {
         gtk_widget_set_size_request(state.client, size.Width(), size.Height());
     }

@@ -5,10 +5,12 @@
 
 #include "platform/codepage.h"
 #include "platform/message_box.h"
+#include "platform/ui_testing.h"
 
 namespace {
 
 thread_local unsigned g_keyState = 0;
+std::function<void(int)> g_moveObserver;
 
 CRect AllocationRect(GtkWidget* widget)
 {
@@ -193,9 +195,12 @@ void CWnd::MoveWindow(int x, int y, int width, int height, bool repaint)
         gtk_window_resize(GTK_WINDOW(m_impl->widget), std::max(1, width), std::max(1, height));
         return;
     }
+    if (g_moveObserver) g_moveObserver(m_impl->id);
     PlaceControl(*m_impl, CRect{x, y, x + width, y + height});
     if (repaint) gtk_widget_queue_draw(m_impl->outer);
 }
+
+void ui_testing::ObserveControlMoves(std::function<void(int id)> observer) { g_moveObserver = std::move(observer); }
 
 bool CWnd::IsIconic() const { return m_impl && m_impl->dialog && m_impl->kind == WindowImpl::Kind::Dialog && m_impl->dialog->iconified; }
 

@@ -95,6 +95,9 @@ bool PageLoaded(CWnd* browserControl);
 // The URI the browser control shows now.
 std::string PageUri(CWnd* browserControl);
 
+// Calls `observer` with the id of each control that MoveWindow moves, until cleared with {}.
+void ObserveControlMoves(std::function<void(int id)> observer);
+
 // What a person sees and types: text in UTF-8 straight into the widget.
 void SetTextUtf8(CWnd* control, const std::string& utf8);
 std::string TextUtf8(CWnd* control);

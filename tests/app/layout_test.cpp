@@ -1,0 +1,283 @@
+// The controls follow the window's size: each edge scaled by the change of the client area,
+// labels left where the template put them, checked on the real widgets' allocations.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/app/main_window_fixture.h"
+
+namespace {
+
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Box&) const = default;
+};
+
+void PrintTo(const Box& b, std::ostream* os) { *os << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")"; }
+
+// The ids of the controls that take part, in ascending order.
+const std::vector<int> kScaledIds = {IDC_EDIT_URL,      IDC_BUTTON_RUN,    IDC_EDIT_SENT,   IDC_EDIT_HEAD,
+                                     IDC_EDIT_POSTDATA, IDC_BUTTON_FORMAT, IDC_BUTTON_RESET, IDC_BUTTON_DECODE,
+                                     IDC_LIST_COMMANDS, IDC_BUTTON_SAVE,   IDC_EDIT_NAME,   IDC_BUTTON_DELETE,
+                                     IDC_EXPLORER};
+
+Box Allocation(const ui_testing::ControlFacts& c) { return {c.x, c.y, c.x + c.width, c.y + c.height}; }
+
+// Edges scaled as the layout scales them, in 32-bit integers truncating toward zero.
+Box ScaledBox(const Box& b, int cx, int width, int cy, int height)
+{
+    return {b.left * cx / width, b.top * cy / height, b.right * cx / width, b.bottom * cy / height};
+}
+
+intptr_t SizeParam(int cx, int cy) { return static_cast<intptr_t>((static_cast<uint32_t>(cy) << 16) | static_cast<uint16_t>(cx)); }
+
+}  // namespace
+
+class LayoutTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        OpenWindow();
+        ui_testing::WindowFacts client = ui_testing::InspectWindow(dlg.get());
+        W = client.width;
+        H = client.height;
+    }
+
+    void TearDown() override
+    {
+        ui_testing::ObserveControlMoves({});
+        MainWindowTest::TearDown();
+    }
+
+    // The allocations of the 13 scaled controls, by id.
+    std::map<int, Box> Scaled()
+    {
+        std::map<int, Box> out;
+        for (const auto& c : ui_testing::ListControls(dlg.get()))
+            if (c.id != IDC_STATIC) out[c.id] = Allocation(c);
+        return out;
+    }
+
+    std::vector<Box> Labels()
+    {
+        std::vector<Box> out;
+        for (const auto& c : ui_testing::ListControls(dlg.get()))
+            if (c.id == IDC_STATIC) out.push_back(Allocation(c));
+        return out;
+    }
+
+    // What the next layout starts from: the control's window rectangle in client coordinates.
+    Box WindowRect(int id)
+    {
+        CRect r;
+        Item(id)->GetWindowRect(&r);
+        dlg->ScreenToClient(&r);
+        return {r.left, r.top, r.right, r.bottom};
+    }
+
+    // Resizes the window as a person would, so that GTK gives the client area this size.
+    bool ResizeClient(int width, int height)
+    {
+        CRect window;
+        dlg->GetWindowRect(&window);
+        ui_testing::WindowFacts client = ui_testing::InspectWindow(dlg.get());
+        dlg->MoveWindow(window.left, window.top, width + window.Width() - client.width,
+                        height + window.Height() - client.height, true);
+        bool sized = ui_testing::PumpUntil([&] {
+            ui_testing::WindowFacts now = ui_testing::InspectWindow(dlg.get());
+            return now.width == width && now.height == height;
+        }, 5000);
+        ui_testing::PumpEvents(50);
+        return sized;
+    }
+
+    void SizeMessage(unsigned kind, int cx, int cy) { dlg->SendMessage(WM_SIZE, kind, SizeParam(cx, cy)); }
+
+    void ExpectRecord(int width, int height)
+    {
+        EXPECT_EQ(dlg->m_lastClientRect, (CRect{0, 0, width, height}));
+    }
+
+    int W = 0, H = 0;  // the client size the window opened with
+};
+
+TEST_F(LayoutTest, TwiceAsWideDoublesEveryScaledControlsLeftAndRightAndLeavesTheLabels)
+{
+    std::map<int, Box> before = Scaled();
+    std::vector<Box> labelsBefore = Labels();
+    ASSERT_EQ(before.size(), kScaledIds.size());
+    ExpectRecord(W, H);
+
+    ASSERT_TRUE(ResizeClient(2 * W, H));
+
+    std::map<int, Box> after = Scaled();
+    for (int id : kScaledIds) {
+        SCOPED_TRACE("control " + std::to_string(id));
+        EXPECT_EQ(after[id], (Box{2 * before[id].left, before[id].top, 2 * before[id].right, before[id].bottom}));
+        EXPECT_EQ(WindowRect(id), after[id]);
+    }
+    EXPECT_EQ(Labels(), labelsBefore);
+    ExpectRecord(2 * W, H);
+}
+
+TEST_F(LayoutTest, ThePageInTheBrowserTakesTheBrowsersNewRectangle)
+{
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::PageLoaded(Item(IDC_EXPLORER)); }));
+    Box before = Scaled()[IDC_EXPLORER];
+    int width = W * 3 / 2, height = H * 5 / 4;
+    ASSERT_TRUE(ResizeClient(width, height));
+
+    Box browser = Scaled()[IDC_EXPLORER];
+    EXPECT_EQ(browser, ScaledBox(before, width, W, height, H));
+    std::string expected = std::to_string(browser.right - browser.left) + "x" + std::to_string(browser.bottom - browser.top);
+    std::string viewport;
+    EXPECT_TRUE(ui_testing::PumpUntil([&] {
+        viewport = ui_testing::RunPageScript(Item(IDC_EXPLORER), "window.innerWidth + 'x' + window.innerHeight");
+        return viewport == expected;
+    }, 5000)) << viewport << " instead of " << expected;
+}
+
+// Without a window manager (as under Xvfb) maximising does nothing, so the window is made
+// the size a maximised window would have on the test screen, and then its former size.
+TEST_F(LayoutTest, ScreenSizeAndBackPutsEveryEdgeAtMostOnePixelShort)
+{
+    constexpr int kScreenWidth = 1600, kScreenHeight = 1000;
+    CRect window;
+    dlg->GetWindowRect(&window);
+    int titleHeight = window.Height() - H;
+    std::map<int, Box> before = Scaled();
+
+    ASSERT_TRUE(ResizeClient(kScreenWidth, kScreenHeight - titleHeight));
+    ASSERT_TRUE(ResizeClient(W, H));
+
+    std::map<int, Box> after = Scaled();
+    for (int id : kScaledIds) {
+        SCOPED_TRACE("control " + std::to_string(id));
+        const Box& b = before[id];
+        const Box& a = after[id];
+        for (auto [was, now] : {std::pair{b.left, a.left}, {b.top, a.top}, {b.right, a.right}, {b.bottom, a.bottom}}) {
+            EXPECT_LE(now, was);
+            EXPECT_GE(now, was - 1);
+        }
+    }
+    ExpectRecord(W, H);
+}
+
+TEST_F(LayoutTest, MinimisingAndRestoringWithTheRecordedSizeMovesNothing)
+{
+    std::map<int, Box> before = Scaled();
+    std::vector<int> moved;
+    ui_testing::ObserveControlMoves([&](int id) { moved.push_back(id); });
+
+    SizeMessage(SIZE_MINIMIZED, 0, 0);
+    EXPECT_TRUE(moved.empty());
+    ExpectRecord(W, H);
+
+    SizeMessage(SIZE_RESTORED, W, H);
+    ui_testing::PumpEvents(50);
+    EXPECT_EQ(moved, kScaledIds);
+    EXPECT_EQ(Scaled(), before);
+    ExpectRecord(W, H);
+}
+
+TEST_F(LayoutTest, EachLayoutMovesEachScaledControlOnceInAscendingIdOrder)
+{
+    std::vector<int> moved;
+    ui_testing::ObserveControlMoves([&](int id) { moved.push_back(id); });
+    SizeMessage(SIZE_RESTORED, W, H);
+    EXPECT_EQ(moved, kScaledIds);
+
+    moved.clear();
+    ASSERT_TRUE(ResizeClient(W + 100, H + 50));
+    EXPECT_EQ(moved, kScaledIds);
+}
+
+// GTK never gives a client area of 0 pixels, so a zero extent comes as a message.
+TEST_F(LayoutTest, AZeroExtentInTheMessageLeavesThatAxisAndTheRecordAlone)
+{
+    struct Case {
+        int cx, cy;
+    };
+    for (Case c : {Case{0, H}, Case{W, 0}, Case{0, 0}}) {
+        SCOPED_TRACE("message " + std::to_string(c.cx) + "x" + std::to_string(c.cy));
+        std::map<int, Box> before = Scaled();
+        SizeMessage(SIZE_RESTORED, c.cx, c.cy);
+        EXPECT_EQ(Scaled(), before);
+        ExpectRecord(W, H);
+    }
+
+    std::map<int, Box> before = Scaled();
+    ASSERT_TRUE(ResizeClient(2 * W, 2 * H));
+    std::map<int, Box> after = Scaled();
+    for (int id : kScaledIds) EXPECT_EQ(after[id], ScaledBox(before[id], 2 * W, W, 2 * H, H)) << "control " << id;
+}
+
+TEST_F(LayoutTest, AZeroRecordedExtentLeavesThatAxisAndTheNextLayoutScalesFromTheNewRecord)
+{
+    struct Case {
+        int recordedWidth, recordedHeight;
+    };
+    // Both sizes grow, so that no control is asked to go below its minimum size.
+    int w1 = W * 3 / 2, h1 = H * 3 / 2, w2 = 2 * W, h2 = 2 * H;
+    for (Case c : {Case{0, H}, Case{W, 0}}) {
+        SCOPED_TRACE("recorded " + std::to_string(c.recordedWidth) + "x" + std::to_string(c.recordedHeight));
+        OpenWindow();
+        dlg->m_lastClientRect = CRect{0, 0, c.recordedWidth, c.recordedHeight};
+        std::map<int, Box> before = Scaled();
+
+        ASSERT_TRUE(ResizeClient(w1, h1));
+        std::map<int, Box> first = Scaled();
+        for (int id : kScaledIds) {
+            Box expected = ScaledBox(before[id], c.recordedWidth ? w1 : 1, c.recordedWidth ? W : 1,
+                                     c.recordedHeight ? h1 : 1, c.recordedHeight ? H : 1);
+            EXPECT_EQ(first[id], expected) << "control " << id;
+        }
+        ExpectRecord(w1, h1);
+
+        ASSERT_TRUE(ResizeClient(w2, h2));
+        std::map<int, Box> second = Scaled();
+        for (int id : kScaledIds) EXPECT_EQ(second[id], ScaledBox(first[id], w2, w1, h2, h1)) << "control " << id;
+    }
+}
+
+// GTK will not make a control smaller than its minimum size: the positions obey, the sizes stop
+// at the minimum, and the next layout scales what the controls really became.
+TEST_F(LayoutTest, BelowTheMinimumSizesTheNextLayoutScalesTheActualRectangles)
+{
+    std::map<int, Box> before = Scaled();
+    int qw = W / 4, qh = H / 4;
+    ASSERT_TRUE(ResizeClient(qw, qh));
+
+    std::map<int, Box> quarter = Scaled();
+    int grownByMinimum = 0;
+    for (int id : kScaledIds) {
+        SCOPED_TRACE("control " + std::to_string(id));
+        Box asked = ScaledBox(before[id], qw, W, qh, H);
+        EXPECT_EQ(quarter[id].left, asked.left);
+        EXPECT_EQ(quarter[id].top, asked.top);
+        EXPECT_GE(quarter[id].right, asked.right);
+        EXPECT_GE(quarter[id].bottom, asked.bottom);
+        if (!(quarter[id] == asked)) ++grownByMinimum;
+        EXPECT_EQ(WindowRect(id), quarter[id]);
+    }
+    EXPECT_GT(grownByMinimum, 0) << "no control reached its minimum size";
+
+    ASSERT_TRUE(ResizeClient(W, H));
+    std::map<int, Box> back = Scaled();
+    for (int id : kScaledIds) EXPECT_EQ(back[id], ScaledBox(quarter[id], W, qw, H, qh)) << "control " << id;
+}
+
+// A layout started by a message, with no event handled since, has already given every control
+// its rectangle: a second layout at once reads what the first one made.
+TEST_F(LayoutTest, AControlHasItsNewRectangleAsSoonAsTheLayoutMovedIt)
+{
+    SizeMessage(SIZE_RESTORED, W / 4, H / 4);
+    std::map<int, Box> now = Scaled();
+    for (int id : kScaledIds) EXPECT_EQ(WindowRect(id), now[id]) << "control " << id;
+
+    dlg->m_lastClientRect = CRect{0, 0, W / 4, H / 4};
+    SizeMessage(SIZE_RESTORED, W, H);
+    std::map<int, Box> back = Scaled();
+    for (int id : kScaledIds) EXPECT_EQ(back[id], ScaledBox(now[id], W, W / 4, H, H / 4)) << "control " << id;
+}
