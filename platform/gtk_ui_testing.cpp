@@ -354,4 +354,9 @@ std::string PageUri(CWnd* browserControl)
     return uri ? uri : "";
 }
 
+void TerminateWebProcess(CWnd* browserControl)
+{
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(browserControl->impl()->widget));
+}
+
 }  // namespace ui_testing

@@ -94,6 +94,8 @@ std::string RunPageScript(CWnd* browserControl, const std::string& script);
 bool PageLoaded(CWnd* browserControl);
 // The URI the browser control shows now.
 std::string PageUri(CWnd* browserControl);
+// Ends the browser control's web process, as a crash would.
+void TerminateWebProcess(CWnd* browserControl);
 
 // Calls `observer` with the id of each control that MoveWindow moves, until cleared with {}.
 void ObserveControlMoves(std::function<void(int id)> observer);
