@@ -210,6 +210,9 @@ void WebViewHost::setNavigationHandler(NavigationHandler handler) { m_impl->hand
 
 void WebViewHost::navigate(const std::string& utf8Url)
 {
+    // WebKit neither loads nor asks about an empty address; waiting for it would only freeze
+    // the window for the whole bound.
+    if (utf8Url.empty()) return;
     WebKitWebView* view = m_impl->view.get();
     webkit_web_view_load_uri(view, utf8Url.c_str());
     // The view already shows the address in the form WebKit will report it.

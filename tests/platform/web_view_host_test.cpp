@@ -75,11 +75,14 @@ public:
     }
     std::string url(const std::string& path) const { return m_server.url(path); }
 
-    // The body of the first request whose request line is `method path`; none when none came.
+    // The body of the first request whose request line is `method path`, once it has arrived
+    // whole; none when none came.
     std::optional<std::string> received(const std::string& method, const std::string& path) const
     {
         for (const std::string& request : m_server.requests())
-            if (testing_support::RequestLine(request).rfind(method + " " + path + " ", 0) == 0) return BodyOf(request);
+            if (testing_support::RequestIsComplete(request) &&
+                testing_support::RequestLine(request).rfind(method + " " + path + " ", 0) == 0)
+                return BodyOf(request);
         return std::nullopt;
     }
     bool waitForRequest(const std::string& method, const std::string& path)
@@ -229,8 +232,22 @@ TEST_F(WebViewHostTest, NavigateReportsItsNavigationFromWithinTheCallInWebKitsFo
         EXPECT_EQ(m_reports[0].info.url, c.reported);
         EXPECT_TRUE(m_reports[0].info.mainFrame);
         EXPECT_FALSE(m_reports[0].info.postData.has_value());
+        // Until the load commits, a cancelled earlier load may still put back the address before it.
+        EXPECT_TRUE(PumpUntil([&] { return finishedLoading(c.reported); })) << c.given;
         EXPECT_EQ(m_host.currentUri(), c.reported);
     }
+}
+
+TEST_F(WebViewHostTest, EmptyAddressIsNeitherReportedNorWaitedFor)
+{
+    load(m_site.url("/"));
+    m_reports.clear();
+    auto start = std::chrono::steady_clock::now();
+    navigate("");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kNavigationReportBound);
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(m_reports.empty());
+    EXPECT_EQ(m_host.currentUri(), m_site.url("/"));
 }
 
 TEST_F(WebViewHostTest, NavigationWithoutAPolicyQuestionEndsTheWaitAtTheBound)
