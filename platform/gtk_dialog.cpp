@@ -1,6 +1,8 @@
 // CDialog over a GtkWindow whose client area places the template's controls by pixel.
 #include "platform/gtk_internal.h"
 
+#include <utility>
+
 #include "platform/app.h"
 #include "platform/data_exchange.h"
 #include "platform/message_box.h"
@@ -81,6 +83,7 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data)
 void OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data)
 {
     auto* state = static_cast<DialogState*>(data);
+    if (std::exchange(state->releaseMinimumSize, false)) gtk_widget_set_size_request(state->client, -1, -1);
     if (allocation->width == state->lastWidth && allocation->height == state->lastHeight) return;
     state->lastWidth = allocation->width;
     state->lastHeight = allocation->height;
@@ -220,13 +223,11 @@ bool CDialog::BuildWindow()
     state.client = gtk_layout_new(nullptr, nullptr);
     gtk_container_add(GTK_CONTAINER(state.window), state.client);
     CRect size = state.ToPixels(0, 0, t->cx, t->cy);
-    if (t->style & WS_THICKFRAME) {
-        // A sizeable window starts with its client area at the template's size and may shrink.
-        // GTK adds the title bar to a default size by itself.
-        gtk_window_set_default_size(GTK_WINDOW(state.window), size.Width(), size.Height());
-    } else {
-        gtk_widget_set_size_request(state.client, size.Width(), size.Height());
-    }
+    // The client area asks for the template's size, so the window opens with exactly that
+    // below its title bar; a sizeable window lets go of it once it has been given, so that
+    // the user may shrink the window.
+    gtk_widget_set_size_request(state.client, size.Width(), size.Height());
+    state.releaseMinimumSize = (t->style & WS_THICKFRAME) != 0;
 
     state.self.kind = WindowImpl::Kind::Dialog;
     state.self.widget = state.window;

@@ -71,6 +71,7 @@ struct DialogState {
     int lastWidth = -1, lastHeight = -1;
     bool iconified = false;
     bool maximized = false;
+    bool releaseMinimumSize = false;
     cairo_t* paintContext = nullptr;
 
     WindowImpl* Find(int id) const;

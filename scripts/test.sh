@@ -13,4 +13,5 @@ run_gui() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1600x1000x24 -dpi 96" "$@"; fi
 }
 cd build
-run_gui ctest --output-on-failure -j2
+# One window test at a time: they share the display and time real double-clicks.
+run_gui ctest --output-on-failure -j1
