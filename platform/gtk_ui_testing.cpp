@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/ui_testing.h"
+#include "platform/web_page_script.h"
 
 CDialog* TopModalDialog();
 
@@ -316,31 +317,7 @@ std::string TextUtf8(CWnd* control)
 
 std::string RunPageScript(CWnd* browserControl, const std::string& script)
 {
-    struct Outcome {
-        bool done = false;
-        std::string text;
-    } outcome;
-    auto* view = WEBKIT_WEB_VIEW(browserControl->impl()->widget);
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* out = static_cast<Outcome*>(data);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (value) {
-                char* text = jsc_value_to_string(value);
-                out->text = text ? text : "";
-                g_free(text);
-                g_object_unref(value);
-            } else {
-                out->text = std::string("error: ") + (error ? error->message : "");
-                g_clear_error(&error);
-            }
-            out->done = true;
-        },
-        &outcome);
-    if (!PumpUntil([&] { return outcome.done; })) return "error: the script did not finish";
-    return outcome.text;
+    return RunPageScriptIn(browserControl->impl()->widget, script);
 }
 
 bool PageLoaded(CWnd* browserControl)

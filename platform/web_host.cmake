@@ -4,6 +4,7 @@ add_library(tolmira_webhost STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/web_bounded_wait.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_navigation_announcements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_navigation_script.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/web_page_script.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_script_message.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_view_host.cpp
 )

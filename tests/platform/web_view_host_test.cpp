@@ -1,5 +1,6 @@
 // The browser host against the real WebKit under a display, with pages from a loopback server.
 #include "platform/web_view_host.h"
+#include "platform/web_page_script.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -155,33 +156,7 @@ protected:
     }
 
     // Runs script in the page's own world and gives its result as text.
-    std::string runScript(const std::string& script)
-    {
-        struct Outcome {
-            bool done = false;
-            std::string text;
-        } outcome;
-        webkit_web_view_evaluate_javascript(
-            view(), script.c_str(), -1, nullptr, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* outcome = static_cast<Outcome*>(data);
-                GError* error = nullptr;
-                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-                if (value) {
-                    char* text = jsc_value_to_string(value);
-                    outcome->text = text ? text : "";
-                    g_free(text);
-                    g_object_unref(value);
-                } else {
-                    outcome->text = std::string("error: ") + (error ? error->message : "");
-                    g_clear_error(&error);
-                }
-                outcome->done = true;
-            },
-            &outcome);
-        EXPECT_TRUE(PumpUntil([&] { return outcome.done; })) << "script did not finish: " << script;
-        return outcome.text;
-    }
+    std::string runScript(const std::string& script) { return RunPageScriptIn(m_host.widget(), script); }
 
     // The first report for `url`, once it has come.
     const NavigationInfo* reportFor(const std::string& url)
