@@ -9,8 +9,5 @@ bash "$top/scripts/build.sh" "$top/build"
 cd "$here"
 bash "$top/scripts/provision_db.sh"
 program=$top/build/app/tolmira
-if [ -x "$program" ]; then
-  if [ -n "${DISPLAY:-}" ]; then exec "$program"; fi
-  exec xvfb-run -a -s "-screen 0 1600x1000x24 -dpi 96" "$program"
-fi
-echo "tolmira: the main window is not built yet; the request engine and its tests are." >&2
+if [ -n "${DISPLAY:-}" ]; then exec "$program"; fi
+exec xvfb-run -a -s "-screen 0 1600x1000x24 -dpi 96" "$program"
