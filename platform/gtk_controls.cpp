@@ -3,6 +3,7 @@
 
 #include "platform/controls.h"
 #include "platform/data_exchange.h"
+#include "platform/gtk_multiline_text.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -226,7 +227,7 @@ namespace {
 int CharCount(const WindowImpl& impl)
 {
     if (impl.kind == WindowImpl::Kind::Edit) return static_cast<int>(gtk_entry_get_text_length(GTK_ENTRY(impl.widget)));
-    return gtk_text_buffer_get_char_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(impl.widget)));
+    return MultiLineCharCount(gtk_text_view_get_buffer(GTK_TEXT_VIEW(impl.widget)));
 }
 
 }  // namespace
@@ -244,8 +245,8 @@ void CEdit::SetSel(int start, int end)
     } else if (w->kind == WindowImpl::Kind::MultiEdit) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w->widget));
         GtkTextIter a, b;
-        gtk_text_buffer_get_iter_at_offset(buffer, &a, start);
-        gtk_text_buffer_get_iter_at_offset(buffer, &b, end);
+        MultiLineIterAt(buffer, start, &a);
+        MultiLineIterAt(buffer, end, &b);
         // The caret goes to the end of the selection, as the edit control puts it.
         gtk_text_buffer_select_range(buffer, &b, &a);
     }
@@ -263,8 +264,8 @@ void CEdit::GetSel(int& start, int& end) const
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w->widget));
         GtkTextIter a, b;
         gtk_text_buffer_get_selection_bounds(buffer, &a, &b);
-        start = gtk_text_iter_get_offset(&a);
-        end = gtk_text_iter_get_offset(&b);
+        start = MultiLineOffset(buffer, a);
+        end = MultiLineOffset(buffer, b);
     }
 }
 

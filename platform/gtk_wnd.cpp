@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "platform/gtk_multiline_text.h"
 #include "platform/message_box.h"
 #include "platform/ui_testing.h"
 
@@ -24,15 +25,7 @@ std::string TextOf(const WindowImpl& impl)
     switch (impl.kind) {
     case WindowImpl::Kind::Dialog: return gtk_window_get_title(GTK_WINDOW(impl.widget)) ?: "";
     case WindowImpl::Kind::Edit: return gtk_entry_get_text(GTK_ENTRY(impl.widget));
-    case WindowImpl::Kind::MultiEdit: {
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(impl.widget));
-        GtkTextIter start, end;
-        gtk_text_buffer_get_bounds(buffer, &start, &end);
-        char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-        std::string result = text ? text : "";
-        g_free(text);
-        return result;
-    }
+    case WindowImpl::Kind::MultiEdit: return MultiLineText(gtk_text_view_get_buffer(GTK_TEXT_VIEW(impl.widget)));
     case WindowImpl::Kind::Button: return gtk_button_get_label(GTK_BUTTON(impl.widget)) ?: "";
     case WindowImpl::Kind::Static: return gtk_label_get_text(GTK_LABEL(impl.widget));
     default: return "";
@@ -44,10 +37,7 @@ void SetTextOf(WindowImpl& impl, const std::string& utf8)
     switch (impl.kind) {
     case WindowImpl::Kind::Dialog: gtk_window_set_title(GTK_WINDOW(impl.widget), utf8.c_str()); break;
     case WindowImpl::Kind::Edit: gtk_entry_set_text(GTK_ENTRY(impl.widget), utf8.c_str()); break;
-    case WindowImpl::Kind::MultiEdit:
-        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(impl.widget)), utf8.data(),
-                                 static_cast<int>(utf8.size()));
-        break;
+    case WindowImpl::Kind::MultiEdit: SetMultiLineText(gtk_text_view_get_buffer(GTK_TEXT_VIEW(impl.widget)), utf8); break;
     case WindowImpl::Kind::Button: gtk_button_set_label(GTK_BUTTON(impl.widget), MnemonicToGtk(utf8).c_str()); break;
     case WindowImpl::Kind::Static: gtk_label_set_text_with_mnemonic(GTK_LABEL(impl.widget), MnemonicToGtk(utf8).c_str()); break;
     default: break;
