@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/gtk_multiline_text.h"
 #include "platform/ui_testing.h"
 #include "platform/web_page_script.h"
 
@@ -162,7 +163,7 @@ void PressKey(CWnd* control, unsigned keyval, unsigned modifiers)
 {
     GtkWidget* widget = control->impl()->widget;
     Activate(widget);
-    gtk_widget_grab_focus(widget);
+    if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
     PumpEvents(10);
     // The pointer goes into the window first: without a window manager, X gives the keyboard
     // to the window under the pointer.
@@ -293,26 +294,40 @@ PixelRect TemplateRect(CWnd* dialog, size_t index)
     return {r.left, r.top, r.Width(), r.Height()};
 }
 
+PixelRect TemplateClientRect(CWnd* dialog)
+{
+    DialogState* state = dialog->impl()->dialog;
+    CRect r = state->ToPixels(0, 0, state->tmpl->cx, state->tmpl->cy);
+    return {r.left, r.top, r.Width(), r.Height()};
+}
+
+bool PumpUntilDrawn(CWnd* control, int timeoutMs)
+{
+    GtkWidget* widget = control->impl()->widget;
+    bool drawn = false;
+    auto onDraw = +[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return FALSE;
+    };
+    gulong handler = g_signal_connect_after(widget, "draw", G_CALLBACK(onDraw), &drawn);
+    gtk_widget_queue_draw(widget);
+    bool done = PumpUntil([&] { return drawn; }, timeoutMs);
+    g_signal_handler_disconnect(widget, handler);
+    return done;
+}
+
 void SetTextUtf8(CWnd* control, const std::string& utf8)
 {
     GtkWidget* w = control->impl()->widget;
     if (GTK_IS_ENTRY(w)) gtk_entry_set_text(GTK_ENTRY(w), utf8.c_str());
-    else if (GTK_IS_TEXT_VIEW(w))
-        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(w)), utf8.data(), static_cast<int>(utf8.size()));
+    else if (GTK_IS_TEXT_VIEW(w)) SetMultiLineText(gtk_text_view_get_buffer(GTK_TEXT_VIEW(w)), utf8);
 }
 
 std::string TextUtf8(CWnd* control)
 {
     GtkWidget* w = control->impl()->widget;
     if (GTK_IS_ENTRY(w)) return gtk_entry_get_text(GTK_ENTRY(w));
-    if (!GTK_IS_TEXT_VIEW(w)) return {};
-    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
-    GtkTextIter a, b;
-    gtk_text_buffer_get_bounds(buffer, &a, &b);
-    char* text = gtk_text_buffer_get_text(buffer, &a, &b, TRUE);
-    std::string result = text;
-    g_free(text);
-    return result;
+    return GTK_IS_TEXT_VIEW(w) ? MultiLineText(gtk_text_view_get_buffer(GTK_TEXT_VIEW(w))) : std::string();
 }
 
 std::string RunPageScript(CWnd* browserControl, const std::string& script)

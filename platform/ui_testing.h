@@ -35,7 +35,8 @@ void DoubleClick(CWnd* control);
 // Clicks the list box row with this index.
 void ClickListRow(CWnd* listBox, int index, bool doubleClick);
 // A key press and release (modifiers: KS_CONTROL | KS_SHIFT | KS_ALT) to the window that
-// holds the control; the control gets the focus first.
+// holds the control; the control gets the focus first unless it has it (a one-line edit
+// selects its text whenever it is given the focus).
 void PressKey(CWnd* control, unsigned keyval, unsigned modifiers = 0);
 // Types text (ASCII) into the control.
 void TypeText(CWnd* control, const std::string& ascii);
@@ -86,6 +87,10 @@ struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 PixelRect TemplateRect(CWnd* dialog, size_t index);
+// The dialog's client area as its template sizes it, in pixels.
+PixelRect TemplateClientRect(CWnd* dialog);
+// Handles events until the control's widget has been drawn once more; false when the time ran out.
+bool PumpUntilDrawn(CWnd* control, int timeoutMs = 60000);
 
 // Runs a script in the page of a browser control and returns its value as text ("error: ..."
 // when it threw); for checks on what the page holds and for clicking inside it.
