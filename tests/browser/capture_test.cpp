@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "tests/browser/browser_window_fixture.h"
+#include "tests/support/forgery_page.h"
 #include "tests/support/scoped_locale.h"
 
 namespace browser_testing {
@@ -146,27 +147,7 @@ TEST_F(BrowserWindowTest, PostedFormDataIsTheBrowsersByteForByte)
 // client sends what the form really holds.
 TEST_F(BrowserWindowTest, PageCannotForgeTheFormDataWeSend)
 {
-    site.page("/", R"(
-<form id="real" method="post" action="/post"><input name="real" value="yes"></form>
-<form id="fake" method="post" action="/post"><input name="forged" value="1"></form>
-<script>
-  FormData.prototype.entries = function* () { yield ['forged', '1']; };
-  Object.defineProperty(HTMLFormElement.prototype, 'action', {get: () => location.origin + '/elsewhere'});
-  Element.prototype.getAttribute = () => 'forged';
-  Array.prototype.join = function () { return 'forged=1'; };
-  Reflect.apply = () => 'forged';
-  window.addEventListener('formdata', (e) => e.stopImmediatePropagation(), true);
-  window.forge = () => {
-    try {
-      window.webkit.messageHandlers.tolmiraNavigation.postMessage(
-          {kind: 'form', url: location.origin + '/post', method: 'post', top: true, body: 'forged=1'});
-    } catch (e) {}
-    const forged = new FormData();
-    forged.append('forged', '1');
-    document.getElementById('real').dispatchEvent(new FormDataEvent('formdata', {formData: forged}));
-    new FormData(document.getElementById('fake'));
-  };
-</script>)");
+    site.page("/", testing_support::kFormForgeryPage);
     OpenWindow();
     Load("/");
     ui_testing::RunPageScript(Browser(), "document.getElementById('real').submit(); forge();");

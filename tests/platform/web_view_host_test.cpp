@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/forgery_page.h"
 #include "tests/support/loopback_server.h"
 
 namespace {
@@ -447,33 +448,7 @@ TEST_F(WebViewHostTest, FormInAFrameIsReportedAsNotTheMainFrame)
 // A page can neither post to the host's channel nor change what the host's script relies on.
 TEST_F(WebViewHostTest, PageCannotForgeOrAlterTheReportedForm)
 {
-    m_site.page("/", R"(
-<form id="real" method="post" action="/post"><input name="real" value="yes"></form>
-<form id="fake" method="post" action="/post"><input name="forged" value="1"></form>
-<script>
-  window.channelReachable = !!(window.webkit && window.webkit.messageHandlers &&
-                               window.webkit.messageHandlers.tolmiraNavigation);
-  URLSearchParams = function () { this.toString = () => 'forged=1'; };
-  FormData.prototype.entries = function* () { yield ['forged', '1']; };
-  window.encodeURIComponent = () => 'forged';
-  Object.defineProperty(HTMLFormElement.prototype, 'action', {get: () => location.origin + '/elsewhere'});
-  Element.prototype.getAttribute = () => 'forged';
-  Array.prototype.join = function () { return 'forged=1'; };
-  String.prototype.replace = function () { return 'forged'; };
-  Reflect.apply = () => 'forged';
-  window.addEventListener('formdata', (e) => e.stopImmediatePropagation(), true);
-  // Called once the real form is on its way, for the same address.
-  window.forge = () => {
-    try {
-      window.webkit.messageHandlers.tolmiraNavigation.postMessage(
-          {kind: 'form', url: location.origin + '/post', method: 'post', top: true, body: 'forged=1'});
-    } catch (e) {}
-    const forged = new FormData();
-    forged.append('forged', '1');
-    document.getElementById('real').dispatchEvent(new FormDataEvent('formdata', {formData: forged}));
-    new FormData(document.getElementById('fake'));
-  };
-</script>)");
+    m_site.page("/", testing_support::kFormForgeryPage);
     load(m_site.url("/"));
     EXPECT_EQ(runScript("window.channelReachable"), "false");
     runScript("document.getElementById('real').submit(); forge();");
