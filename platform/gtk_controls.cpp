@@ -386,10 +386,10 @@ bool CMenu::AppendMenu(unsigned flags, uintptr_t id, const char* text)
     if (!m_impl || !m_impl->menu) return false;
     bool separator = flags & MF_SEPARATOR;
     std::string local = separator ? "" : (text ? text : "");
-    m_impl->items.push_back({separator ? 0u : static_cast<unsigned>(id), local});
     GtkWidget* item = separator ? gtk_separator_menu_item_new()
                                 : gtk_menu_item_new_with_mnemonic(MnemonicToGtk(ToUtf8(local)).c_str());
     g_object_set_data(G_OBJECT(item), "command-id", GUINT_TO_POINTER(static_cast<unsigned>(id)));
+    g_object_set_data_full(G_OBJECT(item), "menu-text", g_strdup(local.c_str()), g_free);
     if (!separator) {
         g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* menuItem, gpointer data) {
             auto* state = static_cast<DialogState*>(data);
@@ -427,8 +427,9 @@ CString CMenu::GetMenuString(int position) const
     gpointer item = g_list_nth_data(children, static_cast<unsigned>(position));
     g_list_free(children);
     if (!item || GTK_IS_SEPARATOR_MENU_ITEM(item)) return {};
-    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
-    return CString(FromUtf8(label ? label : ""));
+    // The text as it was appended, in the locale's character set and with its "&".
+    const char* text = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "menu-text"));
+    return CString(text ? text : "");
 }
 
 // ---- painting ----

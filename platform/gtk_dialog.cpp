@@ -107,23 +107,6 @@ gboolean OnClientDraw(GtkWidget*, cairo_t* cr, gpointer data)
     return FALSE;
 }
 
-void OnMenuItem(GtkMenuItem* item, gpointer data)
-{
-    auto* state = static_cast<DialogState*>(data);
-    unsigned id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "command-id"));
-    state->owner->SendMessage(WM_SYSCOMMAND, id);
-}
-
-void AddMenuItem(DialogState& state, unsigned id, const std::string& utf8Label)
-{
-    GtkWidget* item = utf8Label.empty() ? gtk_separator_menu_item_new()
-                                        : gtk_menu_item_new_with_mnemonic(MnemonicToGtk(utf8Label).c_str());
-    g_object_set_data(G_OBJECT(item), "command-id", GUINT_TO_POINTER(id));
-    if (!utf8Label.empty()) g_signal_connect(item, "activate", G_CALLBACK(OnMenuItem), &state);
-    gtk_widget_show(item);
-    gtk_menu_shell_append(GTK_MENU_SHELL(state.menu.menu), item);
-}
-
 void BuildTitleBar(DialogState& state)
 {
     const DialogTemplate& t = *state.tmpl;
@@ -139,12 +122,13 @@ void BuildTitleBar(DialogState& state)
     // The window menu: the title bar's menu button holds the window commands.
     state.menu.menu = gtk_menu_new();
     state.menu.dialog = &state;
+    CMenu menu(&state.menu);
     if (sizeable) {
-        AddMenuItem(state, SC_RESTORE, "&Restore");
-        AddMenuItem(state, SC_MINIMIZE, "Mi&nimize");
-        AddMenuItem(state, SC_MAXIMIZE, "Ma&ximize");
+        menu.AppendMenu(MF_STRING, SC_RESTORE, "&Restore");
+        menu.AppendMenu(MF_STRING, SC_MINIMIZE, "Mi&nimize");
+        menu.AppendMenu(MF_STRING, SC_MAXIMIZE, "Ma&ximize");
     }
-    AddMenuItem(state, SC_CLOSE, "&Close");
+    menu.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
     GtkWidget* button = gtk_menu_button_new();
     gtk_widget_set_name(button, "window-menu");
     gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), state.menu.menu);

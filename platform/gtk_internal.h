@@ -43,10 +43,9 @@ struct WindowImpl {
 };
 
 struct MenuImpl {
-    struct Item {
-        unsigned id;
-        std::string text;  // locale's character set, as appended
-    };
+    GtkWidget* menu = nullptr;
+    DialogState* dialog = nullptr;
+};
     GtkWidget* menu = nullptr;
     DialogState* dialog = nullptr;
     std::vector<Item> items;

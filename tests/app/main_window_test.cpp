@@ -127,6 +127,7 @@ TEST_F(MainWindowTest, WindowMenuEndsWithTheAboutItemWhichOpensTheAboutBoxModall
     ASSERT_GE(count, 2);
     EXPECT_EQ(menu->GetMenuItemID(count - 2), 0u) << "a separator before the About item";
     EXPECT_EQ(menu->GetMenuItemID(count - 1), IDM_ABOUTBOX);
+    EXPECT_EQ(menu->GetMenuString(count - 1), "&About Tolmira...");
 
     bool sawAbout = false;
     ui_testing::WhenModalShown([&](CDialog* about) {
