@@ -46,10 +46,6 @@ struct MenuImpl {
     GtkWidget* menu = nullptr;
     DialogState* dialog = nullptr;
 };
-    GtkWidget* menu = nullptr;
-    DialogState* dialog = nullptr;
-    std::vector<Item> items;
-};
 
 struct DialogState {
     CDialog* owner = nullptr;
