@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "request/request.h"
+#include "tests/support/loopback_address.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ public:
         m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in address = testing_support::LoopbackAddress(0);
         ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(m_listenFd, 8);
         socklen_t length = sizeof address;

@@ -146,8 +146,6 @@ void ClickListRow(CWnd* listBox, int index, bool doubleClick)
     GdkRectangle cell;
     gtk_tree_view_get_cell_area(view, path, nullptr, &cell);
     gtk_tree_path_free(path);
-    int wx = 0, wy = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x + 5, cell.y + cell.height / 2, &wx, &wy);
     // Events go to the view's bin window, whose coordinates are what the cell area gives.
     Activate(GTK_WIDGET(view));
     GdkWindow* bin = gtk_tree_view_get_bin_window(view);

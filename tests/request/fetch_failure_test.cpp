@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "request/request.h"
 #include "tests/request/request_fixtures.h"
+#include "tests/support/loopback_address.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/scoped_locale.h"
 
@@ -35,15 +36,6 @@ private:
     int m_fd;
 };
 
-sockaddr_in Loopback(uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 uint16_t BoundPort(int fd)
 {
     sockaddr_in address{};
@@ -56,7 +48,7 @@ uint16_t BoundPort(int fd)
 uint16_t RefusedPort()
 {
     Fd probe(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = testing_support::LoopbackAddress(0);
     ::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     return BoundPort(probe.get());
 }
@@ -66,11 +58,11 @@ class SilentListener {
 public:
     SilentListener() : m_listener(::socket(AF_INET, SOCK_STREAM, 0))
     {
-        sockaddr_in address = Loopback(0);
+        sockaddr_in address = testing_support::LoopbackAddress(0);
         ::bind(m_listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(m_listener.get(), 0);
         port = BoundPort(m_listener.get());
-        sockaddr_in peer = Loopback(port);
+        sockaddr_in peer = testing_support::LoopbackAddress(port);
         for (int i = 0; i < 4; ++i) {
             m_fillers.push_back(std::make_unique<Fd>(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)));
             ::connect(m_fillers.back()->get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer);

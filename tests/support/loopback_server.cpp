@@ -1,5 +1,7 @@
 #include "tests/support/loopback_server.h"
 
+#include "tests/support/loopback_address.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -83,9 +85,7 @@ LoopbackServer::LoopbackServer(Handler handler) : m_handler(std::move(handler))
     m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = LoopbackAddress(0);
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listenFd, 64) != 0)
         throw std::runtime_error("loopback server cannot listen");
     socklen_t length = sizeof address;
