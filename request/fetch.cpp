@@ -1,6 +1,7 @@
 #include "request/request.h"
 
 #include <cstring>
+#include <thread>
 
 #include "platform/codepage.h"
 #include "platform/message_box.h"
@@ -32,16 +33,40 @@ void AssignText(CString& target, const char* text)
 }
 }  // namespace
 
+ExchangeWaiter CurrentExchangeWaiter();
+FetchObserver CurrentFetchObserver();
+
 void Request::Fetch(bool isPost, const char* url, CString& postData, CString& responseHead, CString& responseBody)
 {
     OwnedExchangeResult result;
     int failed = 1;
-    if (isPost) {
-        HeapBlock copy = PrivateCopy(postData);
-        if (copy) failed = Exchange(url, kFormContentType, copy.get(), postData.GetLength(), result.record());
-    } else {
-        failed = Exchange(url, nullptr, nullptr, 0, result.record());
+    ExchangeWatch watch;
+    HeapBlock copy;
+    if (isPost) copy = PrivateCopy(postData);
+    const int postLength = postData.GetLength();
+    // The window's thread only waits; the exchange runs beside it so that the window can paint
+    // and cancel meanwhile.
+    std::thread worker([&] {
+        if (!isPost)
+            failed = Exchange(url, nullptr, nullptr, 0, result.record());
+        else if (copy)
+            failed = Exchange(url, kFormContentType, copy.get(), postLength, result.record());
+        watch.finished.store(true);
+    });
+    if (ExchangeWaiter waiter = CurrentExchangeWaiter()) waiter(watch);
+    worker.join();
+
+    FetchOutcome outcome;
+    outcome.failed = failed != 0;
+    outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - watch.started);
+    outcome.bytesSent = watch.bytesSent.load();
+    outcome.bytesReceived = watch.bytesReceived.load();
+    if (!failed) {
+        outcome.bodyBytes = static_cast<uint64_t>(result->bodyLength);
+        const char* head = result->head;
+        outcome.statusLine.assign(head, std::strcspn(head, "\r\n"));
     }
+    if (FetchObserver observer = CurrentFetchObserver()) observer(outcome);
     if (failed) {
         MessageBox(nullptr, LocalText("获取失败").c_str(), "", MB_OK);
         return;

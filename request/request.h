@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/CString.h"
+#include "request/exchange_watch.h"
 
 // What Exchange hands back. Each block is NUL-terminated, from the C heap, and released with
 // free() by whoever receives it.

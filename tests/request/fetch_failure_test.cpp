@@ -75,7 +75,7 @@ private:
     std::vector<std::unique_ptr<Fd>> m_fillers;
 };
 
-void ExpectOneFailureBox(const FetchOutcome& got, const std::string& what)
+void ExpectOneFailureBox(const FetchResult& got, const std::string& what)
 {
     ASSERT_EQ(got.boxes.size(), 1u) << what;
     EXPECT_EQ(got.boxes[0].text, LocalText("获取失败")) << what;
@@ -103,13 +103,13 @@ TEST(FetchFailureTest, EveryFailureShowsOneBoxAndLeavesTheStringsAlone)
         {"negative port", "http://127.0.0.1:-1/"},
     };
     for (const Case& c : cases) {
-        FetchOutcome post = Post(c.url, "a=1&b=2");
+        FetchResult post = Post(c.url, "a=1&b=2");
         ExpectOneFailureBox(post, c.what);
         EXPECT_EQ(post.sent, "a=1&b=2") << c.what;
         EXPECT_EQ(post.head, "untouched head") << c.what;
         EXPECT_EQ(post.body, "untouched body") << c.what;
 
-        FetchOutcome get = Get(c.url);
+        FetchResult get = Get(c.url);
         ExpectOneFailureBox(get, c.what);
         EXPECT_EQ(get.sent, "") << c.what;
         EXPECT_EQ(get.head, "untouched head") << c.what;
@@ -129,7 +129,7 @@ TEST(FetchFailureTest, BoxTextIsInTheLocalesCharacterSet)
     };
     for (const Case& c : cases) {
         ScopedLocale locale(c.locale);
-        FetchOutcome got = Get("https://127.0.0.1/");
+        FetchResult got = Get("https://127.0.0.1/");
         ASSERT_EQ(got.boxes.size(), 1u);
         EXPECT_EQ(got.boxes[0].text, c.text) << c.locale;
     }
@@ -142,7 +142,7 @@ TEST(FetchFailureTest, ConnectionThatIsNeverAnsweredFailsAtTheConnectLimit)
     ScopedLimits shorter(limits);
     SilentListener silent;
     auto started = std::chrono::steady_clock::now();
-    FetchOutcome got = Post("http://127.0.0.1:" + std::to_string(silent.port) + "/", "a=1");
+    FetchResult got = Post("http://127.0.0.1:" + std::to_string(silent.port) + "/", "a=1");
     EXPECT_GE(std::chrono::steady_clock::now() - started, limits.connectTimeout);
     ExpectOneFailureBox(got, "silent listener");
     EXPECT_EQ(got.sent, "a=1");

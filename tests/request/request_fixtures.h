@@ -39,7 +39,7 @@ private:
     ExchangeLimits m_previous;
 };
 
-struct FetchOutcome {
+struct FetchResult {
     std::vector<MessageBoxCall> boxes;
     std::string sent;  // what postData held afterwards: the transcript on success
     std::string head;
@@ -47,7 +47,7 @@ struct FetchOutcome {
 };
 
 // Fetch as the main window calls it: POST when there is form data, fresh strings for the rest.
-inline FetchOutcome RunFetch(const std::string& url, const std::string& formData, bool isPost)
+inline FetchResult RunFetch(const std::string& url, const std::string& formData, bool isPost)
 {
     BoxRecorder boxes;
     CString postData(formData);
@@ -57,8 +57,8 @@ inline FetchOutcome RunFetch(const std::string& url, const std::string& formData
     request.Fetch(isPost, url.c_str(), postData, head, body);
     return {boxes.calls, postData.str(), head.str(), body.str()};
 }
-inline FetchOutcome Get(const std::string& url) { return RunFetch(url, "", false); }
-inline FetchOutcome Post(const std::string& url, const std::string& formData) { return RunFetch(url, formData, true); }
+inline FetchResult Get(const std::string& url) { return RunFetch(url, "", false); }
+inline FetchResult Post(const std::string& url, const std::string& formData) { return RunFetch(url, formData, true); }
 
 // The request head as the engine composes it; `lengthLine` and `extraLines` may be empty.
 inline std::string ExpectedHead(const std::string& requestLine, const std::string& host,
