@@ -62,4 +62,6 @@ std::string CutByCap(size_t cap);
 std::string CutByFailure(int error);
 std::string CutByMemory();
 std::string ClosedWithoutData();
+// Notice on a body that the head says is compressed but that does not decompress.
+std::string NotDecompressed(const std::string& coding, int status, size_t cap);
 }  // namespace exchange_text

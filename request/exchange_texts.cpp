@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/codepage.h"
+#include "request/decompress.h"
 #include "request/exchange_run.h"
 
 namespace exchange_text {
@@ -87,5 +88,17 @@ std::string CutByCap(size_t cap) { return L("响应可能不完整：已达到 "
 std::string CutByFailure(int error) { return L("响应可能不完整：") + Cause(error); }
 std::string CutByMemory() { return L("响应可能不完整：内存不足"); }
 std::string ClosedWithoutData() { return L("服务器没有发送任何数据就关闭了连接"); }
+
+std::string NotDecompressed(const std::string& coding, int status, size_t cap)
+{
+    std::string why;
+    switch (static_cast<DecompressStatus>(status)) {
+    case DecompressStatus::Corrupt: why = L("数据已损坏"); break;
+    case DecompressStatus::Truncated: why = L("数据不完整"); break;
+    case DecompressStatus::TooLarge: why = L("解压后超过 ") + Size(cap) + L(" 的上限"); break;
+    default: why = L("内存不足"); break;
+    }
+    return L("正文无法解压缩（") + coding + L("）：") + why + L("；显示的是收到的原始数据");
+}
 
 }  // namespace exchange_text

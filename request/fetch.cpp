@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/message_box.h"
+#include "request/decompress.h"
 #include "request/exchange_run.h"
 
 ExchangeWaiter CurrentExchangeWaiter();
@@ -15,14 +16,32 @@ namespace {
 const char* const kFormContentType = "Content-Type: application/x-www-form-urlencoded\r\n";
 
 // The caller's strings take texts: each ends at its first NUL.
-void CutAtNul(std::string& text, size_t firstNul = std::string::npos)
+void CutAtNul(std::string& text)
 {
-    if (firstNul == std::string::npos) {
-        const void* nul = std::memchr(text.data(), 0, text.size());
-        if (!nul) return;
-        firstNul = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+    if (const void* nul = std::memchr(text.data(), 0, text.size()))
+        text.resize(static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
+}
+// The body as text: decompressed when the head says it was compressed, then cut at its first
+// NUL. A body that does not decompress stays as it came, and the notice says so.
+void TakeBodyAsText(ExchangeRun& run, size_t cap)
+{
+    ResponseRead& response = run.response;
+    std::string_view coding = FindHeader(response.head, "Content-Encoding");
+    ContentCoding kind = CodingOf(coding);
+    if ((kind == ContentCoding::Gzip || kind == ContentCoding::Deflate) && !response.body.empty()) {
+        std::string plain;
+        DecompressStatus status = Decompress(kind, response.body, cap, plain);
+        if (status == DecompressStatus::Ok) {
+            response.body.swap(plain);
+            CutAtNul(response.body);
+            return;
+        } else {
+            if (!run.notice.empty()) run.notice += "\n";
+            run.notice += exchange_text::NotDecompressed(std::string(coding), static_cast<int>(status), cap);
+        }
     }
-    text.resize(firstNul);
+    // The reader noted where the first NUL arrived, so the body needs no second scan.
+    if (response.firstNul != std::string::npos) response.body.resize(response.firstNul);
 }
 }  // namespace
 
@@ -37,6 +56,7 @@ void Request::Fetch(bool isPost, const char* url, CString& postData, CString& re
     std::thread worker([&] {
         run = RunExchange(url, isPost ? kFormContentType : nullptr, isPost ? form.data() : nullptr,
                           isPost ? form.size() : 0, isPost, &watch);
+        if (run.failure == ExchangeFailure::None) TakeBodyAsText(run, Limits().responseBytes);
         watch.finished.store(true);
     });
     if (ExchangeWaiter waiter = CurrentExchangeWaiter()) waiter(watch);
@@ -44,7 +64,6 @@ void Request::Fetch(bool isPost, const char* url, CString& postData, CString& re
 
     const bool failed = run.failure != ExchangeFailure::None;
     std::string& body = run.response.body;
-    CutAtNul(body, run.response.firstNul);
 
     FetchOutcome outcome;
     outcome.failed = failed;
