@@ -23,22 +23,26 @@ void CutAtNul(std::string& text)
 }
 // The body as text: decompressed when the head says it was compressed, then cut at its first
 // NUL. A body that does not decompress stays as it came, and the notice says so.
-void TakeBodyAsText(ExchangeRun& run, size_t cap)
+void TakeBodyAsText(ExchangeRun& run, size_t cap, const ExchangeWatch& watch)
 {
     ResponseRead& response = run.response;
     std::string_view coding = FindHeader(response.head, "Content-Encoding");
     ContentCoding kind = CodingOf(coding);
     if ((kind == ContentCoding::Gzip || kind == ContentCoding::Deflate) && !response.body.empty()) {
         std::string plain;
-        DecompressStatus status = Decompress(kind, response.body, cap, plain);
+        DecompressStatus status = Decompress(kind, response.body, cap, plain, &watch.cancel);
         if (status == DecompressStatus::Ok) {
             response.body.swap(plain);
             CutAtNul(response.body);
             return;
-        } else {
-            if (!run.notice.empty()) run.notice += "\n";
-            run.notice += exchange_text::NotDecompressed(std::string(coding), static_cast<int>(status), cap);
         }
+        if (status == DecompressStatus::Stopped) {
+            run.failure = ExchangeFailure::Cancelled;
+            run.reason = exchange_text::Cancelled();
+            return;
+        }
+        if (!run.notice.empty()) run.notice += "\n";
+        run.notice += exchange_text::NotDecompressed(std::string(coding), static_cast<int>(status), cap);
     }
     // The reader noted where the first NUL arrived, so the body needs no second scan.
     if (response.firstNul != std::string::npos) response.body.resize(response.firstNul);
@@ -56,7 +60,7 @@ void Request::Fetch(bool isPost, const char* url, CString& postData, CString& re
     std::thread worker([&] {
         run = RunExchange(url, isPost ? kFormContentType : nullptr, isPost ? form.data() : nullptr,
                           isPost ? form.size() : 0, isPost, &watch);
-        if (run.failure == ExchangeFailure::None) TakeBodyAsText(run, Limits().responseBytes);
+        if (run.failure == ExchangeFailure::None) TakeBodyAsText(run, Limits().responseBytes, watch);
         watch.finished.store(true);
     });
     if (ExchangeWaiter waiter = CurrentExchangeWaiter()) waiter(watch);
