@@ -2,12 +2,13 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
+#include <new>
 
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "request/decompress.h"
 #include "request/exchange_run.h"
+#include "request/exchange_worker.h"
 
 ExchangeWaiter CurrentExchangeWaiter();
 FetchObserver CurrentFetchObserver();
@@ -57,14 +58,23 @@ void Request::Fetch(bool isPost, const char* url, CString& postData, CString& re
     const std::string& form = postData.str();
     // The window's thread only waits; the exchange runs beside it so that the window can paint
     // and cancel meanwhile.
-    std::thread worker([&] {
-        run = RunExchange(url, isPost ? kFormContentType : nullptr, isPost ? form.data() : nullptr,
-                          isPost ? form.size() : 0, isPost, &watch);
-        if (run.failure == ExchangeFailure::None) TakeBodyAsText(run, Limits().responseBytes, watch);
-        watch.finished.store(true);
-    });
-    if (ExchangeWaiter waiter = CurrentExchangeWaiter()) waiter(watch);
-    worker.join();
+    const size_t cap = Limits().responseBytes;
+    RunBeside(
+        [&] {
+            try {
+                run = RunExchange(url, isPost ? kFormContentType : nullptr, isPost ? form.data() : nullptr,
+                                  isPost ? form.size() : 0, isPost, &watch);
+                if (run.failure == ExchangeFailure::None) TakeBodyAsText(run, cap, watch);
+            } catch (const std::bad_alloc&) {
+                run = ExchangeRun{};
+                run.failure = ExchangeFailure::OutOfMemory;
+                run.reason = exchange_text::OutOfMemory();
+            }
+            watch.finished.store(true);
+        },
+        [&] {
+            if (ExchangeWaiter waiter = CurrentExchangeWaiter()) waiter(watch);
+        });
 
     const bool failed = run.failure != ExchangeFailure::None;
     std::string& body = run.response.body;
