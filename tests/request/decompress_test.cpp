@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "request/decompress.h"
 #include "request/request.h"
 #include "tests/request/compress_fixtures.h"
@@ -74,13 +74,13 @@ TEST(DecompressTest, CodingsStatusesAndTheCap)
 
 TEST(DecompressTest, StopEndsALongExpansion)
 {
-    const std::string bomb = Gzipped(std::string(64u << 20, 'z'));
+    const std::string bomb = Gzipped(std::string(16u << 20, 'z'));
     std::atomic<bool> stop{true};
     std::string out;
     EXPECT_EQ(Decompress(ContentCoding::Gzip, bomb, kResponseCap, out, &stop), DecompressStatus::Stopped);
     stop = false;
     EXPECT_EQ(Decompress(ContentCoding::Gzip, bomb, kResponseCap, out, &stop), DecompressStatus::Ok);
-    EXPECT_EQ(out.size(), 64u << 20);
+    EXPECT_EQ(out.size(), 16u << 20);
 }
 
 TEST(DecompressTest, CodingNames)
