@@ -1,17 +1,14 @@
 #include "request/request.h"
 
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
 
-#include "platform/text/codepage.h"
 #include "platform/framework/message_box.h"
+#include "platform/text/codepage.h"
 #include "request/decompress.h"
 #include "request/exchange_run.h"
 #include "request/exchange_worker.h"
-
-ExchangeWaiter CurrentExchangeWaiter();
-FetchObserver CurrentFetchObserver();
 
 namespace {
 const char* const kFormContentType = "Content-Type: application/x-www-form-urlencoded\r\n";
@@ -22,6 +19,7 @@ void CutAtNul(std::string& text)
     if (const void* nul = std::memchr(text.data(), 0, text.size()))
         text.resize(static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
 }
+
 // The body as text: decompressed when the head says it was compressed, then cut at its first
 // NUL. A body that does not decompress stays as it came, and the notice says so.
 void TakeBodyAsText(ExchangeRun& run, size_t cap, const ExchangeWatch& watch)
