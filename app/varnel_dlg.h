@@ -4,6 +4,7 @@
 #include <map>
 
 #include "browser/web_browser2.h"
+#include "commands/command_catalogue.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/event_sink.h"
@@ -25,8 +26,8 @@ public:
     CString m_responseBody;
     CListBox m_commandList;
     CString m_commandName;
-    // Command name to "URL,form data"; keys are unique and compared byte for byte.
-    std::map<CString, CString> m_commands;
+    // Command name to its URL and form data; keys are unique and compared byte for byte.
+    std::map<CString, CommandRequest> m_commands;
     CRect m_lastClientRect;
     CEditEx m_urlEdit;
     CEditEx m_postDataEdit;

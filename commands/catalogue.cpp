@@ -7,16 +7,6 @@
 
 namespace {
 
-CString CommandValue(const CString& url, const CString& postData) { return url + "," + postData; }
-
-// The URL is what stands before the first comma; everything behind it is form data.
-void SplitCommandValue(const CString& value, CString& url, CString& postData)
-{
-    int comma = value.Find(',');
-    url = comma < 0 ? CString() : value.Left(comma);
-    postData = comma < 0 ? value : value.Mid(comma + 1);
-}
-
 bool ListHolds(const CListBox& list, const CString& name)
 {
     CString entry;
@@ -33,7 +23,7 @@ void CVarnelDlg::LoadCommands()
 {
     for (const CommandRow& row : ReadCommands()) {
         m_commandList.InsertString(-1, row.name);
-        m_commands.try_emplace(row.name, CommandValue(row.url, row.postData));
+        m_commands.try_emplace(row.name, CommandRequest{row.url, row.postData});
     }
 }
 
@@ -46,12 +36,12 @@ void CVarnelDlg::OnSave()
     }
     if (ListHolds(m_commandList, m_commandName)) {
         // A refused update must not look done: the dictionary keeps what the store keeps.
-        if (UpdateCommand(m_commandName, m_url, m_postData)) m_commands[m_commandName] = CommandValue(m_url, m_postData);
+        if (UpdateCommand(m_commandName, m_url, m_postData)) m_commands[m_commandName] = CommandRequest{m_url, m_postData};
         return;
     }
     if (!InsertCommand(m_commandName, m_url, m_postData)) return;
     m_commandList.InsertString(-1, m_commandName);
-    m_commands.try_emplace(m_commandName, CommandValue(m_url, m_postData));
+    m_commands.try_emplace(m_commandName, CommandRequest{m_url, m_postData});
     UpdateData(false);
 }
 
@@ -73,8 +63,9 @@ void CVarnelDlg::OnCommandListDblClk()
     if (selected == LB_ERR) return;
     CString name;
     m_commandList.GetText(selected, name);
-    CString value = m_commands[name];
+    CommandRequest request = m_commands[name];
     m_commandName = name;
-    SplitCommandValue(value, m_url, m_postData);
+    m_url = request.url;
+    m_postData = request.postData;
     UpdateData(false);
 }

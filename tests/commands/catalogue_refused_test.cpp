@@ -52,7 +52,7 @@ TEST_F(CatalogueTest, RefusedWritesLeaveListAndDictionaryAsTheStoreHasThem)
     const std::vector<StoredRow> rows = {{"a", "http://h/a", "a=1"}, {"b", "http://h/b", "b=1"}};
     SeedStore(rows);
     const std::vector<std::string> names = {"a", "b"};
-    const std::map<std::string, std::string> dictionary = {{"a", "http://h/a,a=1"}, {"b", "http://h/b,b=1"}};
+    const Commands dictionary = {{"a", {"http://h/a", "a=1"}}, {"b", {"http://h/b", "b=1"}}};
     for (const Breakage& breakage : kBreakages) {
         SCOPED_TRACE(breakage.what);
         OpenWindow();
