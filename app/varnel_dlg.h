@@ -26,8 +26,8 @@ public:
     CString m_responseBody;
     CListBox m_commandList;
     CString m_commandName;
-    // Command name to its URL and form data; keys are unique and compared byte for byte.
-    std::map<CString, CommandRequest> m_commands;
+    // The commands behind the list: each entry's stored name, and its URL and form data.
+    CommandCatalogue m_commands;
     CRect m_lastClientRect;
     CEditEx m_urlEdit;
     CEditEx m_postDataEdit;

@@ -58,14 +58,19 @@ TEST_F(TwoRowsOfOneName, RecallingTheLeftoverEntryClearsTheBoxesAndItsEmptyEntry
     EXPECT_EQ(Dictionary(), (Commands{{"y", {"http://h/y", "y=1"}}}));
 }
 
-TEST_F(TwoRowsOfOneName, SavingUnderTheLeftoverNameFindsNoRowAndLivesInTheDictionaryOnly)
+TEST_F(TwoRowsOfOneName, SavingUnderTheLeftoverNameFindsNoRowAndPutsOneBack)
 {
     OpenOverTwoRowsNamedX();
     DeleteFirstX();
     Fill("http://h/3", "three=3", "x");
     Save();
-    EXPECT_EQ(ListNames(), (std::vector<std::string>{"y", "x"}));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"y", "x"})) << "the list already shows the name";
     EXPECT_EQ(Dictionary(), (Commands{{"x", {"http://h/3", "three=3"}}, {"y", {"http://h/y", "y=1"}}}));
-    EXPECT_EQ(StoredRows(), Rows({{"y", "http://h/y", "y=1"}}));
+    EXPECT_EQ(StoredRows(), Rows({{"y", "http://h/y", "y=1"}, {"x", "http://h/3", "three=3"}}));
     EXPECT_TRUE(boxes.empty());
+
+    // Saved again: now the update reaches the row, and no second one appears.
+    Fill("http://h/4", "four=4", "x");
+    Save();
+    EXPECT_EQ(StoredRows(), Rows({{"y", "http://h/y", "y=1"}, {"x", "http://h/4", "four=4"}}));
 }

@@ -78,11 +78,12 @@ protected:
         return names;
     }
 
-    // The dictionary as plain strings.
+    // The dictionary as plain strings, by the names' stored bytes.
     Commands Dictionary() const
     {
         Commands plain;
-        for (const auto& [name, request] : dlg->m_commands) plain[name.str()] = {request.url.str(), request.postData.str()};
+        for (const auto& [name, request] : dlg->m_commands.dictionary())
+            plain[name.bytes] = {request.url.str(), request.postData.str()};
         return plain;
     }
 

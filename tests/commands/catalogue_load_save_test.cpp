@@ -29,7 +29,7 @@ TEST_F(CatalogueTest, StartListsTheStoredNamesInTheFilesOrderInEitherChineseLoca
         EXPECT_EQ(Hex(names[1]), c.chineseNameHex);
         EXPECT_EQ(names, (std::vector<std::string>{"zeta", names[1], "alpha", "Beta"}));
         EXPECT_EQ(Dictionary(), (Commands{
-                                    {"zeta", {"http://h/z", "z=1"}}, {names[1], {"http://h/c", "q=1"}},
+                                    {"zeta", {"http://h/z", "z=1"}}, {"中文指令", {"http://h/c", "q=1"}},
                                     {"alpha", {"http://h/a", ""}}, {"Beta", {"http://h/b", "b=2"}}}));
 
         Recall(1);
