@@ -2,6 +2,7 @@
 // recall, kept in step with the command store.
 #include "app/varnel_dlg.h"
 #include "commands/command_store.h"
+#include "commands/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 
@@ -14,6 +15,12 @@ const CatalogueEntry* ListedEntry(const CListBox& list, const CommandCatalogue& 
     const CatalogueEntry* selected = commands.EntryAt(list.GetCurSel());
     if (selected && selected->shown == name) return selected;
     return commands.FindShown(name);
+}
+
+// A write the store refused is never passed over in silence.
+void ReportRefusal(const char* what, const StoreResult& result)
+{
+    AfxMessageBox(LocalText(std::string(what) + "\n" + StoreFailureReason(result)).c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -41,11 +48,18 @@ void CVarnelDlg::OnSave()
         // Save is there to keep the command, so the row is put back.
         if (result && result.changedRows == 0) result = InsertCommand(name, m_url, m_postData);
         // A refused write must not look done: the dictionary keeps what the store keeps.
-        if (result) m_commands[name] = CommandRequest{m_url, m_postData};
+        if (!result) {
+            ReportRefusal("保存失败", result);
+            return;
+        }
+        m_commands[name] = CommandRequest{m_url, m_postData};
         return;
     }
     StoredName name = StoredNameOf(m_commandName);
-    if (!InsertCommand(name, m_url, m_postData)) return;
+    if (StoreResult result = InsertCommand(name, m_url, m_postData); !result) {
+        ReportRefusal("保存失败", result);
+        return;
+    }
     if (m_commandList.InsertString(-1, m_commandName) != LB_ERR) m_commands.AppendEntry(m_commandName, name);
     m_commands.AddIfAbsent(name, CommandRequest{m_url, m_postData});
     UpdateData(false);
@@ -58,7 +72,10 @@ void CVarnelDlg::OnDelete()
     if (selected == LB_ERR || !entry) return;
     StoredName name = entry->stored;
     // Only what the store really let go of leaves the window.
-    if (!DeleteCommand(name)) return;
+    if (StoreResult result = DeleteCommand(name); !result) {
+        ReportRefusal("删除失败", result);
+        return;
+    }
     m_commandList.DeleteString(selected);
     m_commands.RemoveEntry(selected);
     m_commands.Erase(name);
