@@ -132,7 +132,9 @@ void Round(ListCase& v, int round)
 
     const CString storeName(newName + "-store");
     v.ms["store: insert"].push_back(TimeMs([&] { InsertCommand(storeName, "http://127.0.0.1:8080/s", "s=1"); }));
-    v.ms["store: update"].push_back(TimeMs([&] { UpdateCommand(CString(updated), "http://127.0.0.1:8080/s", "s=2"); }));
+    // With nothing listed, the row just inserted is the one updated.
+    const CString storeUpdated = v.lastListed.empty() ? storeName : CString(v.lastListed);
+    v.ms["store: update"].push_back(TimeMs([&] { UpdateCommand(storeUpdated, "http://127.0.0.1:8080/s", "s=2"); }));
     v.ms["store: delete"].push_back(TimeMs([&] { DeleteCommand(storeName); }));
 
     // How Save used to look for the name: every entry's text read back from the list, which
