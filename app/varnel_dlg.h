@@ -5,10 +5,10 @@
 
 #include "browser/web_browser2.h"
 #include "commands/command_catalogue.h"
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/event_sink.h"
-#include "platform/message_map.h"
+#include "platform/framework/controls.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/event_sink.h"
+#include "platform/framework/message_map.h"
 #include "tools/edit_ex.h"
 
 class CVarnelDlg : public CDialog {

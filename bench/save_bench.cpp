@@ -31,10 +31,10 @@
 
 #include "app/varnel_dlg.h"
 #include "commands/command_store.h"
-#include "platform/app.h"
-#include "platform/codepage.h"
-#include "platform/message_box.h"
-#include "platform/resources.h"
+#include "platform/framework/app.h"
+#include "platform/text/codepage.h"
+#include "platform/framework/message_box.h"
+#include "platform/framework/resources.h"
 #include "res/resource.h"
 
 namespace fs = std::filesystem;

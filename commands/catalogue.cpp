@@ -3,8 +3,8 @@
 #include "app/varnel_dlg.h"
 #include "commands/command_store.h"
 #include "commands/store_failure.h"
-#include "platform/codepage.h"
-#include "platform/message_box.h"
+#include "platform/framework/message_box.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

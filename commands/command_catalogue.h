@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/command_store.h"
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 // The URL and the form data as they were saved or loaded, kept apart: either may hold commas.
 struct CommandRequest {

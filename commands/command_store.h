@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/name_conversion.h"
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 // A name exactly as cmdname holds it. The program writes UTF-8, but a row written by another
 // tool may hold anything, and a name the locale cannot show comes back from Utf8ToAnsi
