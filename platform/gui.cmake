@@ -4,6 +4,7 @@ add_library(tolmira_platform STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/gtk_browser_control.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gtk_controls.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gtk_dialog.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/gtk_message_box.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gtk_multiline_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gtk_resources.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gtk_ui_testing.cpp
