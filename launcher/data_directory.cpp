@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "launcher/data_directory.h"
-#include "platform/codepage.h"
-#include "platform/message_box.h"
+#include "platform/framework/message_box.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
