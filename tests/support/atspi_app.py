@@ -81,4 +81,4 @@ def describe(app):
 if __name__ == "__main__":
     import sys
 
-    print(describe(wait_for_application(sys.argv[1] if len(sys.argv) > 1 else "tolmira", 5)))
+    print(describe(wait_for_application(sys.argv[1] if len(sys.argv) > 1 else "tolmira", 30)))
