@@ -2,6 +2,7 @@
 add_library(tolmira_webhost STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/web_body_writer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_bounded_wait.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/web_environment.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_navigation_announcements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_navigation_script.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_page_script.cpp
