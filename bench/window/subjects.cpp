@@ -13,10 +13,10 @@
 
 #include "app/varnel_dlg.h"
 #include "bench/window/subjects.h"
-#include "platform/app.h"
-#include "platform/message_box.h"
-#include "platform/ui_testing.h"
-#include "platform/web_environment.h"
+#include "platform/framework/app.h"
+#include "platform/framework/message_box.h"
+#include "platform/testing/ui_testing.h"
+#include "platform/webkit/web_environment.h"
 #include "res/resource.h"
 
 namespace {

@@ -369,7 +369,7 @@ int main(int argc, char** argv)
         return RunSubject(argc - 2, argv + 2);
     }
     std::string which = "all";
-    g_program = g_self.substr(0, g_self.rfind('/') + 1) + "../app/tolmira";
+    g_program = g_self.substr(0, g_self.rfind('/') + 1) + "../../app/tolmira";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--reps" && i + 1 < argc) g_reps = std::atoi(argv[++i]);

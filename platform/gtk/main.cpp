@@ -1,0 +1,21 @@
+// The program's entry: locale from the environment, GTK, then the application object.
+#include <gtk/gtk.h>
+
+#include <clocale>
+
+#include "platform/framework/app.h"
+#include "platform/webkit/web_environment.h"
+
+void InstallGtkMessageBoxPresenter();
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    PrepareWebEnvironment();
+    gtk_init(&argc, &argv);
+    InstallGtkMessageBoxPresenter();
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    app->InitInstance();
+    return 0;
+}
