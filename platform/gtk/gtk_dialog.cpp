@@ -308,14 +308,27 @@ void FocusFirstTabStop(DialogState& state)
     }
 }
 
-void ShowDialogWindow(DialogState& state, bool focusFirst)
+void ShowDialogWindow(DialogState& state)
 {
     gtk_widget_show_all(state.window);
-    if (focusFirst) FocusFirstTabStop(state);
     gtk_window_present(GTK_WINDOW(state.window));
 }
 
 }  // namespace
+
+// The window goes on screen with its controls before the dialog initialises itself: what the
+// initialisation waits for (the browser's first page starts a web process) it then waits
+// for in view, and the fields it pushes appear as they are pushed.
+bool CDialog::ShowAndInitialise()
+{
+    ShowDialogWindow(*m_state);
+    m_state->initialising = true;
+    bool focusFirst = OnInitDialog();
+    if (!m_state || m_state->ended) return false;
+    m_state->initialising = false;
+    if (focusFirst) FocusFirstTabStop(*m_state);
+    return true;
+}
 
 intptr_t CDialog::DoModal()
 {
@@ -323,8 +336,7 @@ intptr_t CDialog::DoModal()
     m_state->modalRunning = true;
     gtk_window_set_modal(GTK_WINDOW(m_state->window), TRUE);
     ModalStack().push_back(this);
-    bool focusFirst = OnInitDialog();
-    if (m_state && !m_state->ended) ShowDialogWindow(*m_state, focusFirst);
+    ShowAndInitialise();
     while (m_state && !m_state->ended) gtk_main_iteration_do(TRUE);
     ModalStack().pop_back();
     intptr_t result = m_state ? m_state->result : IDCANCEL;
@@ -335,8 +347,7 @@ intptr_t CDialog::DoModal()
 bool CDialog::Create()
 {
     if (!BuildWindow()) return false;
-    bool focusFirst = OnInitDialog();
-    ShowDialogWindow(*m_state, focusFirst);
+    ShowAndInitialise();
     return true;
 }
 

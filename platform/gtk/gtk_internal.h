@@ -60,6 +60,7 @@ struct DialogState {
     int baseX = 6, baseY = 13;  // dialog base units in pixels
     bool modalRunning = false;
     bool ended = false;
+    bool initialising = false;  // shown, with OnInitDialog still running
     int result = 0;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
