@@ -103,6 +103,7 @@ struct WebViewHost::Impl {
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
 
     GObjectRef<WebKitUserContentManager> contentManager = NewContentManager();
     GObjectRef<WebKitWebView> view;
@@ -110,6 +111,9 @@ struct WebViewHost::Impl {
     std::function<void(const std::string&)> noticeHandler;
     NavigationAnnouncements announcements;
     NavigationLoopGuard loopGuard;
+    // From the host's own load away from a page stopped for looping until that load commits,
+    // what the stopped page still starts by itself is turned away: the user's address wins.
+    bool ownLoadInFlight = false;
     std::deque<AwaitedPost> awaitedPosts;
     AwaitedLoad* awaited = nullptr;
     bool recoveryLoadPending = false;
@@ -202,6 +206,7 @@ WebViewHost::Impl::Impl()
         WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "user-content-manager", contentManager.get(), nullptr))));
     g_signal_connect(view.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+    g_signal_connect(view.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
     std::string signal = std::string("script-message-received::") + kNavigationMessageChannel;
     g_signal_connect(contentManager.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
     Hosts().push_back(this);
@@ -243,6 +248,11 @@ void WebViewHost::Impl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessT
         impl));
 }
 
+void WebViewHost::Impl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+{
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) static_cast<Impl*>(self)->ownLoadInFlight = false;
+}
+
 void WebViewHost::Impl::recover()
 {
     announcements.clear();
@@ -262,8 +272,16 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
     // The host's own way back after a crash is nobody's navigation.
     if (std::exchange(recoveryLoadPending, false) && url == kRecoveryPage) return FALSE;
     bool ownLoad = isAwaited(url);
-    if (ownLoad || webkit_navigation_action_is_user_gesture(action)) {
+    bool gesture = webkit_navigation_action_is_user_gesture(action);
+    if (ownLoad || gesture) {
+        // A page stopped for looping cannot take back the user's own load by navigating again
+        // while that load has not replaced it yet.
+        ownLoadInFlight = ownLoad && loopGuard.stopped();
+        if (loopGuard.stopped()) notice("");
         loopGuard.userActed();
+    } else if (ownLoadInFlight) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
     } else if (!loopGuard.stopped() && !loopGuard.admit(url)) {
         notice(kLoopStoppedNotice);
         webkit_policy_decision_ignore(decision);
@@ -295,7 +313,10 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
             webkit_policy_decision_use(keep->get());
     };
     if (ownLoad)
-        deliver(info, resolve);
+        deliver(info, [this, resolve](bool cancel) {
+            if (cancel) ownLoadInFlight = false;
+            resolve(cancel);
+        });
     else
         report(std::move(info), std::move(resolve));
     return TRUE;
