@@ -111,9 +111,7 @@ struct WebViewHost::Impl {
     std::function<void(const std::string&)> noticeHandler;
     NavigationAnnouncements announcements;
     NavigationLoopGuard loopGuard;
-    // From the host's own load away from a page stopped for looping until that load commits,
-    // what the stopped page still starts by itself is turned away: the user's address wins.
-    bool ownLoadInFlight = false;
+    bool scriptsStopped = false;
     std::deque<AwaitedPost> awaitedPosts;
     AwaitedLoad* awaited = nullptr;
     bool recoveryLoadPending = false;
@@ -250,7 +248,11 @@ void WebViewHost::Impl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessT
 
 void WebViewHost::Impl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
 {
-    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) static_cast<Impl*>(self)->ownLoadInFlight = false;
+    auto* impl = static_cast<Impl*>(self);
+    if (event == WEBKIT_LOAD_COMMITTED && impl->scriptsStopped && !impl->loopGuard.stopped()) {
+        webkit_settings_set_enable_javascript(webkit_web_view_get_settings(impl->view.get()), TRUE);
+        impl->scriptsStopped = false;
+    }
 }
 
 void WebViewHost::Impl::recover()
@@ -274,15 +276,13 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
     bool ownLoad = isAwaited(url);
     bool gesture = webkit_navigation_action_is_user_gesture(action);
     if (ownLoad || gesture) {
-        // A page stopped for looping cannot take back the user's own load by navigating again
-        // while that load has not replaced it yet.
-        ownLoadInFlight = ownLoad && loopGuard.stopped();
         if (loopGuard.stopped()) notice("");
         loopGuard.userActed();
-    } else if (ownLoadInFlight) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
     } else if (!loopGuard.stopped() && !loopGuard.admit(url)) {
+        // The stopped page's scripts stop too: a timer that navigated while the user's own load
+        // was on its way would replace that load. They run again from the next page on.
+        webkit_settings_set_enable_javascript(webkit_web_view_get_settings(view.get()), FALSE);
+        scriptsStopped = true;
         notice(kLoopStoppedNotice);
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -313,10 +313,7 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
             webkit_policy_decision_use(keep->get());
     };
     if (ownLoad)
-        deliver(info, [this, resolve](bool cancel) {
-            if (cancel) ownLoadInFlight = false;
-            resolve(cancel);
-        });
+        deliver(info, resolve);
     else
         report(std::move(info), std::move(resolve));
     return TRUE;

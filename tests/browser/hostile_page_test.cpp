@@ -157,14 +157,18 @@ TEST_P(NavigationLoopTest, StopsPastTheBoundAndRunStillWins)
     const LoopCase& c = GetParam();
     ScopedLocale locale("zh_CN.UTF-8");
     site.page("/loop", c.html);
+    site.page("/", R"(<a id="in" href="/loop">loop</a>)");
     OpenWindow();
-    Run(site.url("/loop"));
+    // Entered by a link, since Run writes what it fetched into the page it leaves, where a
+    // refresh would start on its own.
+    Load("/");
+    ui_testing::RunPageScript(Browser(), "document.getElementById('in').click()");
     ASSERT_TRUE(ui_testing::PumpUntil([&] { return !ui_testing::BrowserNotice(Browser()).empty(); }))
         << "the window says the page was stopped";
     EXPECT_NE(ui_testing::BrowserNotice(Browser()).find("反复自动跳转"), std::string::npos);
     ui_testing::PumpEvents(1500);  // a page still running would navigate again within this
     std::vector<std::string> lines = OurLinesFrom(0);
-    // Run's own load, then at most ten the page started.
+    // The link, then at most ten the page started.
     EXPECT_LE(CountLines(lines, "GET /loop"), 11u);
     EXPECT_GE(CountLines(lines, "GET /loop"), 2u);
     size_t browsersBefore = site.browsers().size();
@@ -177,7 +181,8 @@ TEST_P(NavigationLoopTest, StopsPastTheBoundAndRunStillWins)
     ASSERT_TRUE(ui_testing::PumpUntil([&] {
         return CountLines(OurLinesFrom(0), "GET /other") == 1 && Text(IDC_EDIT_SENT).rfind("GET /other", 0) == 0 &&
                Text(IDC_EDIT_URL) == site.url("/other");
-    }));
+    })) << "URL box: " << Text(IDC_EDIT_URL) << "; our GETs of /other: " << CountLines(OurLinesFrom(0), "GET /other")
+        << "; sent: " << RequestLine(Text(IDC_EDIT_SENT));
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     RecordProperty("run_during_loop_ms", static_cast<int>(took.count()));
     std::cout << "[ measure  ] Run of another address during the loop was sent and shown in " << took.count() << " ms\n";
