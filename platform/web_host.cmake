@@ -2,13 +2,10 @@
 add_library(tolmira_webhost STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/web_body_writer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_bounded_wait.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/web_form_body.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/web_loopback_proxy.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_navigation_announcements.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/web_navigation_loop_guard.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_navigation_script.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_page_script.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_script_message.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/web_view_host.cpp
 )
-target_link_libraries(tolmira_webhost PUBLIC tolmira_platform_core PkgConfig::WEBKIT PkgConfig::GTK3)
+target_link_libraries(tolmira_webhost PUBLIC tolmira_platform_core tolmira_webhost_core PkgConfig::WEBKIT PkgConfig::GTK3)

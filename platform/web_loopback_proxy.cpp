@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -106,6 +108,9 @@ int ConnectTo(const std::string& host, uint16_t port, std::string* why)
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    // An address needs no look-up; asking the resolver for one costs more than the connection.
+    in_addr numeric{};
+    if (inet_pton(AF_INET, host.c_str(), &numeric) == 1) hints.ai_flags = AI_NUMERICHOST;
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
     std::string name = host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
@@ -326,6 +331,50 @@ std::optional<std::string> DecodeChunked(std::string_view data, size_t* consumed
     }
 }
 
+namespace {
+
+// Asks the kernel for the one socket with this address pair; its owner's uid, or none.
+std::optional<uid_t> SocketOwner(const sockaddr_in& source, const sockaddr_in& destination)
+{
+    int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0) return std::nullopt;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    message.request.id.idiag_sport = source.sin_port;
+    message.request.id.idiag_dport = destination.sin_port;
+    message.request.id.idiag_src[0] = source.sin_addr.s_addr;
+    message.request.id.idiag_dst[0] = destination.sin_addr.s_addr;
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<uid_t> owner;
+    if (sendto(diag, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) == sizeof message &&
+        WaitFor(diag, POLLIN, std::chrono::milliseconds(1000))) {
+        alignas(nlmsghdr) char answer[8192];
+        ssize_t got = recv(diag, answer, sizeof answer, 0);
+        for (auto* reply = reinterpret_cast<nlmsghdr*>(answer); got > 0 && NLMSG_OK(reply, static_cast<size_t>(got));
+             reply = NLMSG_NEXT(reply, got)) {
+            if (reply->nlmsg_type != SOCK_DIAG_BY_FAMILY) break;
+            auto* found = static_cast<inet_diag_msg*>(NLMSG_DATA(reply));
+            owner = found->idiag_uid;
+            break;
+        }
+    }
+    close(diag);
+    return owner;
+}
+
+}  // namespace
+
 bool LoopbackPeerIsOurUser(int fd)
 {
     sockaddr_in local{}, peer{};
@@ -334,22 +383,9 @@ bool LoopbackPeerIsOurUser(int fd)
     length = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET) return false;
     if ((ntohl(peer.sin_addr.s_addr) >> 24) != 127) return false;
-    // The peer's end of the connection is the row whose local address is the peer's and whose
-    // remote address is ours; the table prints addresses as their raw 32 bits in hex.
-    char peerEnd[32], ourEnd[32];
-    std::snprintf(peerEnd, sizeof peerEnd, "%08X:%04X", peer.sin_addr.s_addr, ntohs(peer.sin_port));
-    std::snprintf(ourEnd, sizeof ourEnd, "%08X:%04X", local.sin_addr.s_addr, ntohs(local.sin_port));
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // column titles
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, localAddress, remoteAddress, state, queues, timer, retransmits;
-        unsigned long uid = 0;
-        if (!(fields >> slot >> localAddress >> remoteAddress >> state >> queues >> timer >> retransmits >> uid)) continue;
-        if (localAddress == peerEnd && remoteAddress == ourEnd) return uid == static_cast<unsigned long>(geteuid());
-    }
-    return false;
+    // The peer's end of the connection: its source is the peer, its destination us.
+    std::optional<uid_t> owner = SocketOwner(peer, local);
+    return owner && *owner == geteuid();
 }
 
 // ---- the proxy ---------------------------------------------------------------------------------
