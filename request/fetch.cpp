@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/codepage.h"
-#include "platform/message_box.h"
+#include "platform/framework/message_box.h"
+#include "platform/text/codepage.h"
 #include "request/heap_block.h"
 #include "request/huge_pages.h"
 

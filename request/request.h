@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 // What Exchange hands back. Each block is NUL-terminated, from the C heap, and released with
 // free() by whoever receives it.

@@ -1,8 +1,8 @@
 // The browser host's loopback proxy over real sockets, the form bodies it reports, and the
 // bound on self-navigating pages.
-#include "platform/web_form_body.h"
-#include "platform/web_loopback_proxy.h"
-#include "platform/web_navigation_loop_guard.h"
+#include "platform/webkit/web_form_body.h"
+#include "platform/webkit/web_loopback_proxy.h"
+#include "platform/webkit/web_navigation_loop_guard.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
