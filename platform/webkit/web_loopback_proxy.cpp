@@ -151,6 +151,23 @@ int ConnectTo(const std::string& host, uint16_t port, std::string* why)
     return fd;
 }
 
+// Passes bytes both ways until either end closes or both stay silent for the idle bound.
+void Relay(int a, int b)
+{
+    pollfd ends[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    char buffer[16384];
+    for (;;) {
+        int ready = poll(ends, 2, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kIdleBound).count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        for (int i = 0; i < 2; ++i) {
+            if (!(ends[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t got = recv(ends[i].fd, buffer, sizeof buffer, 0);
+            if (got <= 0 || !SendAll(ends[1 - i].fd, std::string_view(buffer, static_cast<size_t>(got)))) return;
+        }
+    }
+}
+
 // What the origin's response head says about the body that follows it.
 struct ResponseFrame {
     std::string head;                     // rewritten for the browser
@@ -277,9 +294,16 @@ std::string OriginRequestHead(const ProxyRequest& request)
         std::stringstream names(*listed);
         for (std::string name; std::getline(names, name, ',');) dropped.insert(Lower(Trim(name)));
     }
+    // A protocol switch (a web socket) keeps its connection and says so.
+    bool upgrade = request.header("Upgrade").has_value();
+    if (upgrade) {
+        dropped.erase("upgrade");
+        dropped.erase("connection");
+    }
     std::string head = request.method + " " + request.target + " HTTP/1.1\r\n";
     for (const auto& [name, value] : request.headers)
         if (!dropped.count(Lower(name))) head += name + ": " + value + "\r\n";
+    if (upgrade) return head + "\r\n";
     bool framed = request.header("Content-Length") || request.header("Transfer-Encoding");
     if (framed || !request.body.empty()) head += "Content-Length: " + std::to_string(request.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
@@ -405,7 +429,7 @@ struct LoopbackProxy::State : std::enable_shared_from_this<LoopbackProxy::State>
 
     void acceptLoop(const std::shared_ptr<State>& self);
     void serve(int client);
-    void forward(int client, const ProxyRequest& request);
+    void forward(int client, const ProxyRequest& request, const std::string& early);
     void track(int fd)
     {
         std::lock_guard lock(mutex);
@@ -539,10 +563,11 @@ void LoopbackProxy::State::serve(int client)
             return;
         }
     }
-    forward(client, *request);
+    // What a protocol switch sent after its head already belongs to the new protocol.
+    forward(client, *request, request->header("Upgrade") ? rest : std::string());
 }
 
-void LoopbackProxy::State::forward(int client, const ProxyRequest& request)
+void LoopbackProxy::State::forward(int client, const ProxyRequest& request, const std::string& early)
 {
     std::string why;
     int origin = ConnectTo(request.host, request.port, &why);
@@ -552,9 +577,15 @@ void LoopbackProxy::State::forward(int client, const ProxyRequest& request)
     }
     track(origin);
     bool headRequest = request.method == "HEAD";
-    if (!SendAll(origin, OriginRequestHead(request) + request.body)) {
+    if (!SendAll(origin, OriginRequestHead(request) + request.body + early)) {
         untrackAndClose(origin);
         SendAll(client, SimpleResponse("502 Bad Gateway", "向 " + request.host + " 发送请求失败"));
+        return;
+    }
+    if (request.header("Upgrade")) {
+        // Whatever the server answers, the two ends talk through us until either closes.
+        Relay(client, origin);
+        untrackAndClose(origin);
         return;
     }
     std::string buffer;

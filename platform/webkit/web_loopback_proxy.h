@@ -39,7 +39,8 @@ struct ProxyRequest {
 std::optional<ProxyRequest> ParseProxyRequestHead(std::string_view head, std::string* why);
 
 // The head to send to the origin server: origin-form target, hop-by-hop headers dropped,
-// the body framed by its length, and the connection closed after the response.
+// the body framed by its length, and the connection closed after the response; a protocol
+// switch (a web socket) keeps its Upgrade and Connection headers and its connection.
 std::string OriginRequestHead(const ProxyRequest& request);
 
 // Decodes a chunked body in `data`; none while incomplete. `consumed` tells how many bytes of

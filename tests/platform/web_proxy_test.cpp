@@ -15,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <iostream>
+#include <thread>
 
 #include "tests/support/loopback_server.h"
 
@@ -89,6 +90,97 @@ TEST(LoopbackProxy, HoldsANavigationPostUntilDecidedAndPassesTheRestThrough)
     EXPECT_NE(Exchange(proxy.port(), fetch).find("<p>hi</p>"), std::string::npos);
     EXPECT_EQ(Exchange(proxy.port(), "GET " + proxy.uri() + "/ HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 403 ", 0), 0u);
     EXPECT_EQ(Exchange(proxy.port(), "CONNECT example.org:443 HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 501 ", 0), 0u);
+}
+
+TEST(LoopbackProxy, ReadsRequestsAsTheBrowserSendsThemToItsProxy)
+{
+    struct Case {
+        std::string head;
+        std::string url;     // empty: refused
+        std::string target;
+    };
+    std::vector<Case> cases = {
+        {"POST http://127.0.0.1:8080/a/b?q=1 HTTP/1.1\r\nHost: x\r\n\r\n", "http://127.0.0.1:8080/a/b?q=1", "/a/b?q=1"},
+        {"GET HTTP://Example.ORG:80?q HTTP/1.1\r\n\r\n", "http://example.org/?q", "/?q"},
+        {"GET http://h/p#frag HTTP/1.1\r\n\r\n", "http://h/p", "/p"},
+        {"CONNECT h:443 HTTP/1.1\r\n\r\n", "", ""},
+        {"GET /origin-form HTTP/1.1\r\n\r\n", "", ""},
+        {"GET https://h/ HTTP/1.1\r\n\r\n", "", ""},
+        {"GET http://user@h/ HTTP/1.1\r\n\r\n", "", ""},
+        {"GET http://h:99999/ HTTP/1.1\r\n\r\n", "", ""},
+        {"GET http://h/ HTTP/1.1\r\nA: 1\r\n folded\r\n\r\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        std::optional<ProxyRequest> request = ParseProxyRequestHead(c.head, &why);
+        if (c.url.empty()) {
+            EXPECT_FALSE(request.has_value()) << c.head;
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        ASSERT_TRUE(request.has_value()) << c.head << why;
+        EXPECT_EQ(request->url, c.url);
+        EXPECT_EQ(request->target, c.target);
+    }
+
+    ProxyRequest request = *ParseProxyRequestHead(
+        "POST http://h/p HTTP/1.1\r\nHost: h\r\nProxy-Connection: keep-alive\r\nConnection: keep-alive, X-Hop\r\n"
+        "X-Hop: 1\r\nTransfer-Encoding: chunked\r\nCookie: c=1\r\n\r\n", nullptr);
+    request.body = "a=1";
+    EXPECT_EQ(OriginRequestHead(request), "POST /p HTTP/1.1\r\nHost: h\r\nCookie: c=1\r\nContent-Length: 3\r\nConnection: close\r\n\r\n");
+
+    size_t consumed = 0;
+    bool malformed = false;
+    std::string chunked = "3;ext=1\r\na=1\r\n2\r\n&b\r\n0\r\nTrailer: x\r\n\r\nNEXT";
+    EXPECT_EQ(DecodeChunked(chunked, &consumed, &malformed), std::optional<std::string>("a=1&b"));
+    EXPECT_EQ(chunked.substr(consumed), "NEXT");
+    EXPECT_FALSE(DecodeChunked("3\r\na=", &consumed, &malformed).has_value());
+    EXPECT_FALSE(malformed) << "incomplete, not malformed";
+    EXPECT_FALSE(DecodeChunked("zz\r\n", &consumed, &malformed).has_value());
+    EXPECT_TRUE(malformed);
+}
+
+// A web socket's switch of protocol keeps its connection, both ways, through the proxy.
+TEST(LoopbackProxy, RelaysAProtocolSwitchBothWays)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string serverSaw;
+    std::thread echo([&] {
+        int fd = accept(listener, nullptr, nullptr);
+        char buffer[4096];
+        while (serverSaw.find("\r\n\r\n") == std::string::npos) {
+            ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            serverSaw.append(buffer, static_cast<size_t>(got));
+        }
+        std::string switched = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n";
+        send(fd, switched.data(), switched.size(), MSG_NOSIGNAL);
+        std::string early = serverSaw.substr(serverSaw.find("\r\n\r\n") + 4);
+        serverSaw.resize(serverSaw.size() - early.size());
+        if (early.empty()) {
+            ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got > 0) early.assign(buffer, static_cast<size_t>(got));
+        }
+        send(fd, early.data(), early.size(), MSG_NOSIGNAL);
+        close(fd);
+    });
+    LoopbackProxy proxy(nullptr);
+    ASSERT_TRUE(proxy.start(nullptr));
+    std::string request = "GET http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                          "/ws HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\nping";
+    std::string answer = Exchange(proxy.port(), request);
+    echo.join();
+    close(listener);
+    EXPECT_NE(serverSaw.find("GET /ws HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_NE(serverSaw.find("Upgrade: websocket\r\nConnection: Upgrade\r\n"), std::string::npos);
+    EXPECT_EQ(answer, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\nping");
 }
 
 // What a GET costs through the proxy compared with going straight to the server.
