@@ -21,7 +21,8 @@
 
 namespace {
 
-// The page the view comes back on after its web process died.
+// The page the view comes back on after its web process died, or after a page was stopped
+// for navigating in a loop.
 constexpr const char* kRecoveryPage = "about:blank";
 
 // A load the host started itself, whose navigation navigate() waits to see reported.
@@ -51,7 +52,7 @@ std::string WithoutFragment(const std::string& url) { return url.substr(0, url.f
 
 bool IsHttp(const std::string& url) { return url.rfind("http://", 0) == 0; }
 
-const char* const kLoopStoppedNotice = "此页面在 5 秒内反复自动跳转，已停止跟随它的跳转；点击页面或按“运行”后恢复。";
+const char* const kLoopStoppedNotice = "此页面在 5 秒内反复自动跳转，已停止并清空该页面；在您再次操作前，不再捕获页面自行发起的跳转。";
 
 GObjectRef<WebKitUserContentManager> NewContentManager()
 {
@@ -95,6 +96,8 @@ struct WebViewHost::Impl {
     bool takePost(const std::shared_ptr<HeldPost>& post);
     void releaseHeld();
     void recover();
+    // Loads the blank page as nobody's navigation.
+    void showBlankPage();
     void notice(const std::string& text)
     {
         if (noticeHandler) noticeHandler(text);
@@ -103,7 +106,6 @@ struct WebViewHost::Impl {
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
-    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
 
     GObjectRef<WebKitUserContentManager> contentManager = NewContentManager();
     GObjectRef<WebKitWebView> view;
@@ -111,7 +113,7 @@ struct WebViewHost::Impl {
     std::function<void(const std::string&)> noticeHandler;
     NavigationAnnouncements announcements;
     NavigationLoopGuard loopGuard;
-    bool scriptsStopped = false;
+    SourceId blankSource;
     std::deque<AwaitedPost> awaitedPosts;
     AwaitedLoad* awaited = nullptr;
     bool recoveryLoadPending = false;
@@ -204,7 +206,6 @@ WebViewHost::Impl::Impl()
         WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "user-content-manager", contentManager.get(), nullptr))));
     g_signal_connect(view.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
-    g_signal_connect(view.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
     std::string signal = std::string("script-message-received::") + kNavigationMessageChannel;
     g_signal_connect(contentManager.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
     Hosts().push_back(this);
@@ -246,19 +247,15 @@ void WebViewHost::Impl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessT
         impl));
 }
 
-void WebViewHost::Impl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
-{
-    auto* impl = static_cast<Impl*>(self);
-    if (event == WEBKIT_LOAD_COMMITTED && impl->scriptsStopped && !impl->loopGuard.stopped()) {
-        webkit_settings_set_enable_javascript(webkit_web_view_get_settings(impl->view.get()), TRUE);
-        impl->scriptsStopped = false;
-    }
-}
-
 void WebViewHost::Impl::recover()
 {
     announcements.clear();
     awaitedPosts.clear();
+    showBlankPage();
+}
+
+void WebViewHost::Impl::showBlankPage()
+{
     recoveryLoadPending = true;
     webkit_web_view_load_uri(view.get(), kRecoveryPage);
 }
@@ -279,10 +276,16 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
         if (loopGuard.stopped()) notice("");
         loopGuard.userActed();
     } else if (!loopGuard.stopped() && !loopGuard.admit(url)) {
-        // The stopped page's scripts stop too: a timer that navigated while the user's own load
-        // was on its way would replace that load. They run again from the next page on.
-        webkit_settings_set_enable_javascript(webkit_web_view_get_settings(view.get()), FALSE);
-        scriptsStopped = true;
+        // The page goes, with its timers: one that navigated while the user's own load was on
+        // its way would replace that load.
+        blankSource.set(g_idle_add(
+            [](gpointer data) {
+                auto* impl = static_cast<Impl*>(data);
+                impl->blankSource.ran();
+                impl->showBlankPage();
+                return G_SOURCE_REMOVE;
+            },
+            this));
         notice(kLoopStoppedNotice);
         webkit_policy_decision_ignore(decision);
         return TRUE;

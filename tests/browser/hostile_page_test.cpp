@@ -166,6 +166,7 @@ TEST_P(NavigationLoopTest, StopsPastTheBoundAndRunStillWins)
     ASSERT_TRUE(ui_testing::PumpUntil([&] { return !ui_testing::BrowserNotice(Browser()).empty(); }))
         << "the window says the page was stopped";
     EXPECT_NE(ui_testing::BrowserNotice(Browser()).find("反复自动跳转"), std::string::npos);
+    ASSERT_TRUE(WaitForPage("about:blank")) << "the looping page is cleared away";
     ui_testing::PumpEvents(1500);  // a page still running would navigate again within this
     std::vector<std::string> lines = OurLinesFrom(0);
     // The link, then at most ten the page started.
@@ -175,6 +176,14 @@ TEST_P(NavigationLoopTest, StopsPastTheBoundAndRunStillWins)
     ui_testing::PumpEvents(1000);  // nothing more is expected from the stopped page
     EXPECT_EQ(lines.size(), site.ours().size()) << "no capture after the stop";
     EXPECT_LE(site.browsers().size(), browsersBefore + 1) << "the browser itself stops loading too";
+
+    // The stopped page was cleared away; a POST Run shows its answer in the blank page left.
+    site.page("/posted", "<p id=\"shown\">posted</p>");
+    Run(site.url("/posted"), "w=1");
+    ASSERT_TRUE(ui_testing::PumpUntil([&] { return CountLines(OurLinesFrom(0), "POST /posted") == 1; }));
+    EXPECT_EQ(ui_testing::RunPageScript(Browser(), "document.getElementById('shown').textContent"), "posted");
+    EXPECT_FALSE(ui_testing::BrowserNotice(Browser()).empty()) << "still stopped: no page of the user's was loaded";
+    EXPECT_EQ(ui_testing::PageUri(Browser()), "about:blank");
 
     auto start = std::chrono::steady_clock::now();
     Run(site.url("/other"));
