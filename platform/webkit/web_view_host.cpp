@@ -11,6 +11,7 @@
 
 #include "platform/webkit/web_body_writer.h"
 #include "platform/webkit/web_bounded_wait.h"
+#include "platform/webkit/web_environment.h"
 #include "platform/webkit/web_form_body.h"
 #include "platform/webkit/web_gobject.h"
 #include "platform/webkit/web_loopback_proxy.h"
@@ -65,15 +66,6 @@ GObjectRef<WebKitUserContentManager> NewContentManager()
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
     return manager;
-}
-
-// Rendering a response needs no GPU, and a view that never goes back keeps no pages for it;
-// both save much memory.
-GObjectRef<WebKitSettings> NewSettings()
-{
-    return GObjectRef<WebKitSettings>::adopt(WEBKIT_SETTINGS(g_object_new(
-        WEBKIT_TYPE_SETTINGS, "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-        "enable-page-cache", FALSE, nullptr)));
 }
 
 bool IsPost(WebKitURIRequest* request)
@@ -185,7 +177,7 @@ SharedProxy& StartedProxy()
             started->proxy.reset();
             return started;
         }
-        WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+        WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(ProgramWebContext());
         WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
         webkit_network_proxy_settings_add_proxy_for_scheme(settings, "http", started->proxy->uri().c_str());
         webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
@@ -199,11 +191,8 @@ SharedProxy& StartedProxy()
 
 WebViewHost::Impl::Impl()
 {
-    webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     StartedProxy();
-    GObjectRef<WebKitSettings> settings = NewSettings();
-    view = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "user-content-manager", contentManager.get(), nullptr))));
+    view = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(NewConfiguredWebView(contentManager.get()))));
     g_signal_connect(view.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
     std::string signal = std::string("script-message-received::") + kNavigationMessageChannel;
