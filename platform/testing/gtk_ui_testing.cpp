@@ -347,6 +347,19 @@ std::string PageUri(CWnd* browserControl)
     return uri ? uri : "";
 }
 
+std::string BrowserNotice(CWnd* browserControl)
+{
+    std::string text;
+    GtkWidget* outer = browserControl->impl()->outer;
+    if (!GTK_IS_CONTAINER(outer)) return text;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(outer));
+    for (GList* child = children; child; child = child->next)
+        if (GTK_IS_LABEL(child->data) && gtk_widget_get_visible(GTK_WIDGET(child->data)))
+            text = gtk_label_get_text(GTK_LABEL(child->data));
+    g_list_free(children);
+    return text;
+}
+
 void TerminateWebProcess(CWnd* browserControl)
 {
     webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(browserControl->impl()->widget));

@@ -100,6 +100,8 @@ std::string RunPageScript(CWnd* browserControl, const std::string& script);
 bool PageLoaded(CWnd* browserControl);
 // The URI the browser control shows now.
 std::string PageUri(CWnd* browserControl);
+// The line the browser control shows over its page; empty when it shows none.
+std::string BrowserNotice(CWnd* browserControl);
 // Ends the browser control's web process, as a crash would.
 void TerminateWebProcess(CWnd* browserControl);
 

@@ -2,20 +2,28 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/webkit/web_body_writer.h"
 #include "platform/webkit/web_bounded_wait.h"
 #include "platform/webkit/web_environment.h"
+#include "platform/webkit/web_form_body.h"
 #include "platform/webkit/web_gobject.h"
+#include "platform/webkit/web_loopback_proxy.h"
+#include "platform/webkit/web_navigation_loop_guard.h"
 #include "platform/webkit/web_navigation_announcements.h"
 #include "platform/webkit/web_navigation_script.h"
 #include "platform/webkit/web_script_message.h"
 
 namespace {
 
-// The page the view comes back on after its web process died.
+// The page the view comes back on after its web process died, or after a page was stopped
+// for navigating in a loop.
 constexpr const char* kRecoveryPage = "about:blank";
 
 // A load the host started itself, whose navigation navigate() waits to see reported.
@@ -24,11 +32,28 @@ struct AwaitedLoad {
     bool reported = false;
 };
 
-// A navigation whose report waits until the host's own call into the page has finished.
+// A navigation whose report waits until the host's own call into the page has finished;
+// `resolve` lets it go on or stops it once the handler has decided.
 struct HeldNavigation {
     NavigationInfo info;
-    GObjectRef<WebKitPolicyDecision> decision;
+    std::function<void(bool cancel)> resolve;
 };
+
+// A POST navigation WebKit has asked about, waiting for its request to reach the proxy.
+struct AwaitedPost {
+    std::string key;  // the address without its fragment, as the request line gives it
+    NavigationInfo info;
+    std::chrono::steady_clock::time_point at;
+};
+
+// A POST that never reaches the proxy (the page navigated elsewhere first) is forgotten after this.
+constexpr auto kAwaitedPostLifetime = std::chrono::seconds(30);
+
+std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+bool IsHttp(const std::string& url) { return url.rfind("http://", 0) == 0; }
+
+const char* const kLoopStoppedNotice = "此页面在 5 秒内反复自动跳转，已停止并清空该页面；在您再次操作前，不再捕获页面自行发起的跳转。";
 
 GObjectRef<WebKitUserContentManager> NewContentManager()
 {
@@ -57,11 +82,18 @@ struct WebViewHost::Impl {
 
     bool decideNavigation(WebKitPolicyDecision* decision, bool newWindow);
     bool isAwaited(const std::string& url) const { return awaited && !awaited->reported && awaited->url == url; }
-    NavigationInfo describe(const std::string& url, WebKitURIRequest* request, bool mainFrame);
-    void hold(NavigationInfo info, WebKitPolicyDecision* decision);
-    void deliver(const NavigationInfo& info, WebKitPolicyDecision* decision);
+    NavigationInfo describe(const std::string& url, bool mainFrame);
+    void report(NavigationInfo info, std::function<void(bool cancel)> resolve);
+    void deliver(const NavigationInfo& info, const std::function<void(bool cancel)>& resolve);
+    bool takePost(const std::shared_ptr<HeldPost>& post);
     void releaseHeld();
     void recover();
+    // Loads the blank page as nobody's navigation.
+    void showBlankPage();
+    void notice(const std::string& text)
+    {
+        if (noticeHandler) noticeHandler(text);
+    }
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
@@ -70,7 +102,11 @@ struct WebViewHost::Impl {
     GObjectRef<WebKitUserContentManager> contentManager = NewContentManager();
     GObjectRef<WebKitWebView> view;
     NavigationHandler handler;
+    std::function<void(const std::string&)> noticeHandler;
     NavigationAnnouncements announcements;
+    NavigationLoopGuard loopGuard;
+    SourceId blankSource;
+    std::deque<AwaitedPost> awaitedPosts;
     AwaitedLoad* awaited = nullptr;
     bool recoveryLoadPending = false;
     int holdDepth = 0;
@@ -79,20 +115,97 @@ struct WebViewHost::Impl {
     SourceId recoverySource;
 };
 
+namespace {
+
+// Hosts alive on the main thread, which the proxy's held posts are offered to.
+std::vector<WebViewHost::Impl*>& Hosts()
+{
+    static std::vector<WebViewHost::Impl*> hosts;
+    return hosts;
+}
+
+// POSTs held at the proxy, handed from its threads to the main loop.
+struct ArrivedPosts {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<HeldPost>> posts;
+};
+
+ArrivedPosts& Arrived()
+{
+    static ArrivedPosts* arrived = new ArrivedPosts;  // proxy threads may outlive static destruction
+    return *arrived;
+}
+
+gboolean OfferArrivedPosts(gpointer)
+{
+    for (;;) {
+        std::shared_ptr<HeldPost> post;
+        {
+            std::lock_guard lock(Arrived().mutex);
+            if (Arrived().posts.empty()) break;
+            post = std::move(Arrived().posts.front());
+            Arrived().posts.pop_front();
+        }
+        bool taken = false;
+        for (WebViewHost::Impl* host : std::vector<WebViewHost::Impl*>(Hosts()))
+            if ((taken = host->takePost(post))) break;
+        // One nobody asked about: a POST a server redirected, which continues a navigation
+        // already reported.
+        if (!taken) post->forward();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+struct SharedProxy {
+    std::unique_ptr<LoopbackProxy> proxy;
+    std::string error;  // why it is not running
+};
+
+// One proxy for the process, as all views share WebKit's one network session.
+SharedProxy& StartedProxy()
+{
+    static SharedProxy* shared = [] {
+        auto* started = new SharedProxy;
+        started->proxy = std::make_unique<LoopbackProxy>([](std::shared_ptr<HeldPost> post) {
+            {
+                std::lock_guard lock(Arrived().mutex);
+                Arrived().posts.push_back(std::move(post));
+            }
+            g_idle_add(OfferArrivedPosts, nullptr);
+        });
+        if (!started->proxy->start(&started->error)) {
+            started->proxy.reset();
+            return started;
+        }
+        WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(ProgramWebContext());
+        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
+        webkit_network_proxy_settings_add_proxy_for_scheme(settings, "http", started->proxy->uri().c_str());
+        webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        webkit_network_proxy_settings_free(settings);
+        return started;
+    }();
+    return *shared;
+}
+
+}  // namespace
+
 WebViewHost::Impl::Impl()
 {
+    StartedProxy();
     view = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(NewConfiguredWebView(contentManager.get()))));
     g_signal_connect(view.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
     std::string signal = std::string("script-message-received::") + kNavigationMessageChannel;
     g_signal_connect(contentManager.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
+    Hosts().push_back(this);
 }
 
 WebViewHost::Impl::~Impl()
 {
+    Hosts().erase(std::remove(Hosts().begin(), Hosts().end(), this), Hosts().end());
     g_signal_handlers_disconnect_by_data(view.get(), this);
     g_signal_handlers_disconnect_by_data(contentManager.get(), this);
-    for (HeldNavigation& navigation : held) webkit_policy_decision_ignore(navigation.decision.get());
+    for (HeldNavigation& navigation : held) navigation.resolve(true);
     gtk_widget_destroy(GTK_WIDGET(view.get()));
 }
 
@@ -126,6 +239,12 @@ void WebViewHost::Impl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessT
 void WebViewHost::Impl::recover()
 {
     announcements.clear();
+    awaitedPosts.clear();
+    showBlankPage();
+}
+
+void WebViewHost::Impl::showBlankPage()
+{
     recoveryLoadPending = true;
     webkit_web_view_load_uri(view.get(), kRecoveryPage);
 }
@@ -141,43 +260,101 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
     // The host's own way back after a crash is nobody's navigation.
     if (std::exchange(recoveryLoadPending, false) && url == kRecoveryPage) return FALSE;
     bool ownLoad = isAwaited(url);
-    NavigationInfo info = describe(url, request, newWindow || ownLoad);
-    if (ownLoad) {
-        awaited->reported = true;
-        deliver(info, decision);
-    } else if (holdDepth > 0) {
-        hold(std::move(info), decision);
-    } else {
-        deliver(info, decision);
+    bool gesture = webkit_navigation_action_is_user_gesture(action);
+    if (ownLoad || gesture) {
+        if (loopGuard.stopped()) notice("");
+        loopGuard.userActed();
+    } else if (!loopGuard.stopped() && !loopGuard.admit(url)) {
+        // The page goes, with its timers: one that navigated while the user's own load was on
+        // its way would replace that load.
+        blankSource.set(g_idle_add(
+            [](gpointer data) {
+                auto* impl = static_cast<Impl*>(data);
+                impl->blankSource.ran();
+                impl->showBlankPage();
+                return G_SOURCE_REMOVE;
+            },
+            this));
+        notice(kLoopStoppedNotice);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    } else if (loopGuard.stopped()) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
     }
+    NavigationInfo info = describe(url, newWindow || ownLoad);
+    if (ownLoad) awaited->reported = true;
+    if (IsPost(request)) {
+        if (IsHttp(url) && StartedProxy().proxy) {
+            // Reported once its request, body and all, reaches the proxy.
+            auto now = std::chrono::steady_clock::now();
+            while (!awaitedPosts.empty() && now - awaitedPosts.front().at > kAwaitedPostLifetime) awaitedPosts.pop_front();
+            awaitedPosts.push_back({WithoutFragment(url), std::move(info), now});
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        // Not sent through our proxy (https, or no proxy): its body cannot be known, and none is
+        // reported rather than one guessed.
+        info.postData = std::string();
+    }
+    auto keep = std::make_shared<GObjectRef<WebKitPolicyDecision>>(GObjectRef<WebKitPolicyDecision>::share(decision));
+    auto resolve = [keep](bool cancel) {
+        if (cancel)
+            webkit_policy_decision_ignore(keep->get());
+        else
+            webkit_policy_decision_use(keep->get());
+    };
+    if (ownLoad)
+        deliver(info, resolve);
+    else
+        report(std::move(info), std::move(resolve));
     return TRUE;
 }
 
-NavigationInfo WebViewHost::Impl::describe(const std::string& url, WebKitURIRequest* request, bool mainFrame)
+NavigationInfo WebViewHost::Impl::describe(const std::string& url, bool mainFrame)
 {
     NavigationInfo info;
     info.url = url;
     std::optional<NavigationAnnouncement> announced = announcements.take(url);
     info.mainFrame = mainFrame || (announced && announced->mainFrame);
-    if (IsPost(request)) info.postData = announced && announced->post ? announced->body : std::string();
     return info;
 }
 
-void WebViewHost::Impl::hold(NavigationInfo info, WebKitPolicyDecision* decision)
+bool WebViewHost::Impl::takePost(const std::shared_ptr<HeldPost>& post)
 {
-    held.push_back({std::move(info), GObjectRef<WebKitPolicyDecision>::share(decision)});
+    const ProxyRequest& request = post->request();
+    auto found = std::find_if(awaitedPosts.begin(), awaitedPosts.end(),
+                              [&](const AwaitedPost& awaited) { return awaited.key == request.url; });
+    if (found == awaitedPosts.end()) return false;
+    NavigationInfo info = std::move(found->info);
+    awaitedPosts.erase(found);
+    info.postData = UrlencodedFormBody(request.header("Content-Type").value_or(""), request.body);
+    // The browser's request for a frame says so, where no page can change it.
+    if (std::optional<std::string> destination = request.header("Sec-Fetch-Dest"))
+        info.mainFrame = *destination == "document";
+    report(std::move(info), [post](bool cancel) {
+        if (cancel)
+            post->refuse();
+        else
+            post->forward();
+    });
+    return true;
 }
 
-void WebViewHost::Impl::deliver(const NavigationInfo& info, WebKitPolicyDecision* decision)
+void WebViewHost::Impl::report(NavigationInfo info, std::function<void(bool cancel)> resolve)
 {
-    // The handler may run nested loops of its own; the decision must outlive them.
-    auto keep = GObjectRef<WebKitPolicyDecision>::share(decision);
+    if (holdDepth > 0)
+        held.push_back({std::move(info), std::move(resolve)});
+    else
+        deliver(info, resolve);
+}
+
+void WebViewHost::Impl::deliver(const NavigationInfo& info, const std::function<void(bool cancel)>& resolve)
+{
+    // The handler may run nested loops of its own; what resolves the navigation outlives them.
     bool cancel = false;
     if (handler) handler(info, cancel);
-    if (cancel)
-        webkit_policy_decision_ignore(decision);
-    else
-        webkit_policy_decision_use(decision);
+    resolve(cancel);
 }
 
 void WebViewHost::Impl::releaseHeld()
@@ -185,7 +362,7 @@ void WebViewHost::Impl::releaseHeld()
     while (!held.empty()) {
         HeldNavigation navigation = std::move(held.front());
         held.pop_front();
-        deliver(navigation.info, navigation.decision.get());
+        deliver(navigation.info, navigation.resolve);
     }
 }
 
@@ -196,6 +373,17 @@ WebViewHost::~WebViewHost() = default;
 GtkWidget* WebViewHost::widget() const { return GTK_WIDGET(m_impl->view.get()); }
 
 void WebViewHost::setNavigationHandler(NavigationHandler handler) { m_impl->handler = std::move(handler); }
+
+void WebViewHost::setNoticeHandler(std::function<void(const std::string&)> handler)
+{
+    m_impl->noticeHandler = std::move(handler);
+    if (!StartedProxy().proxy) m_impl->notice(StartedProxy().error);
+}
+
+void WebViewHost::stop()
+{
+    webkit_web_view_stop_loading(m_impl->view.get());
+}
 
 void WebViewHost::navigate(const std::string& utf8Url)
 {

@@ -12,10 +12,11 @@ typedef struct _GtkWidget GtkWidget;
 
 struct NavigationInfo {
     std::string url;                      // UTF-8, as WebKit reports it (normalised)
-    std::optional<std::string> postData;  // urlencoded body of a form POST; none for a GET
-    // Known for the host's own loads, new windows, and links and forms aimed at the top-level
-    // window; a navigation that no link or form announced (a new frame, a script assigning a
-    // location) counts as a frame's.
+    // The urlencoded body of a form POST, made from what the browser sent; none for a GET.
+    std::optional<std::string> postData;
+    // Known for the host's own loads, new windows, POSTs, and links and forms aimed at the
+    // top-level window; a navigation that no link announced (a new frame, a script assigning
+    // a location) counts as a frame's.
     bool mainFrame = true;
 };
 
@@ -37,6 +38,12 @@ public:
 
     GtkWidget* widget() const;
     void setNavigationHandler(NavigationHandler handler);
+    // One line for the user about what the browser did on its own (a page stopped for
+    // navigating in a loop, a proxy that could not start).
+    void setNoticeHandler(std::function<void(const std::string& utf8Line)> handler);
+
+    // Stops whatever the page is loading, and the navigations it has scheduled.
+    void stop();
 
     // Starts loading the URL and returns once its navigation has been reported to the handler,
     // or after kNavigationReportBound when WebKit raises none (a javascript: URL).
@@ -50,7 +57,8 @@ public:
     // Empty before anything has been loaded.
     std::string currentUri() const;
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> m_impl;
 };
