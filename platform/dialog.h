@@ -37,6 +37,7 @@ protected:
 
 private:
     bool BuildWindow();
+    bool RunInitDialog();
     friend struct DialogState;
 
     int m_templateId;

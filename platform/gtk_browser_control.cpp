@@ -2,15 +2,25 @@
 // reports turned into the dialog's BeforeNavigate2 event, and the document's body.
 #include "platform/gtk_internal.h"
 
+#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "platform/codepage.h"
+#include "platform/exception.h"
 #include "platform/web_browser_control.h"
 #include "platform/web_view_host.h"
 
 namespace {
 
 constexpr const char* kWebBrowserClassId = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
+
+std::string BrowserBusyMessage()
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kNavigationReportBound).count();
+    return LocalText("获取失败") + "\n" +
+           LocalText("浏览器忙：" + std::to_string(seconds) + " 秒内没有开始导航，请求未发送");
+}
 
 class BrowserSite : public ControlSite {
 public:
@@ -20,7 +30,12 @@ public:
     }
 
     GtkWidget* widget() const override { return m_host.widget(); }
-    void Navigate(const std::string& utf8Url) override { m_host.navigate(utf8Url); }
+    void Navigate(const std::string& utf8Url) override
+    {
+        // The handler that asked would go on as if the request had gone out; the message
+        // dispatch reports this instead and skips the rest of it.
+        if (!m_host.navigate(utf8Url)) throw CException(BrowserBusyMessage());
+    }
     bool HasDocument() const override { return !m_host.currentUri().empty(); }
     bool SetBodyHtml(const std::string& utf8Html) override { return m_host.setBodyHtml(utf8Html); }
 

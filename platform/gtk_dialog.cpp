@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "platform/app.h"
+#include "platform/busy_state.h"
 #include "platform/data_exchange.h"
+#include "platform/exception.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -173,6 +175,7 @@ CPoint DialogState::ClientOrigin() const
 
 void DialogState::Destroy()
 {
+    if (closeSource) g_source_remove(std::exchange(closeSource, 0u));
     for (auto& control : controls)
         if (control->object && control->object != control->defaultObject.get()) control->object->DetachImpl();
     if (window) gtk_widget_destroy(window);
@@ -263,13 +266,26 @@ void ShowDialogWindow(DialogState& state, bool focusFirst)
 
 }  // namespace
 
+// Initialisation is dispatched like a message: an error a control reports by exception is
+// reported in its box and skips the rest of it.
+bool CDialog::RunInitDialog()
+{
+    HandlerScope running;
+    try {
+        return OnInitDialog();
+    } catch (const CException& error) {
+        error.ReportError();
+        return true;
+    }
+}
+
 intptr_t CDialog::DoModal()
 {
     if (!BuildWindow()) return -1;
     m_state->modalRunning = true;
     gtk_window_set_modal(GTK_WINDOW(m_state->window), TRUE);
     ModalStack().push_back(this);
-    bool focusFirst = OnInitDialog();
+    bool focusFirst = RunInitDialog();
     if (m_state && !m_state->ended) ShowDialogWindow(*m_state, focusFirst);
     while (m_state && !m_state->ended) gtk_main_iteration_do(TRUE);
     ModalStack().pop_back();
@@ -281,7 +297,7 @@ intptr_t CDialog::DoModal()
 bool CDialog::Create()
 {
     if (!BuildWindow()) return false;
-    bool focusFirst = OnInitDialog();
+    bool focusFirst = RunInitDialog();
     ShowDialogWindow(*m_state, focusFirst);
     return true;
 }

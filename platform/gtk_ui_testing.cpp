@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/gtk_busy_indicator.h"
 #include "platform/gtk_multiline_text.h"
 #include "platform/ui_testing.h"
 #include "platform/web_page_script.h"
@@ -197,11 +198,41 @@ bool ChooseWindowMenuItem(CWnd* dialog, unsigned commandId)
 void CloseWindow(CWnd* dialog)
 {
     GtkWidget* window = dialog->impl()->dialog->window;
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdkWindow));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(gdkWindow);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, GDK_WINDOW_XID(gdkWindow), False, NoEventMask, &event);
+    XFlush(display);
+    PumpEvents(20);
+}
+
+BusyFacts InspectBusy(CWnd* dialog)
+{
+    if (!dialog || !dialog->impl() || !dialog->impl()->dialog) return {};
+    BusyIndicatorState state = InspectBusyIndicator(*dialog->impl()->dialog);
+    return {state.busy, state.spinning, state.cancelShown, state.subtitle, state.refusals};
+}
+
+void ClickBusyCancel(CWnd* dialog)
+{
+    GtkWidget* button = dialog && dialog->impl() && dialog->impl()->dialog ? BusyCancelButton(*dialog->impl()->dialog) : nullptr;
+    if (!button) return;
+    GtkAllocation a;
+    gtk_widget_get_allocation(button, &a);
+    ClickAt(button, a.width / 2, a.height / 2, 1);
+}
+
+void ObserveBusyProgress(std::function<void(const std::string&)> observer) { ::ObserveBusyProgress(std::move(observer)); }
+
+void OwnClipboard(const std::string& utf8)
+{
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), -1);
     PumpEvents(20);
 }
 

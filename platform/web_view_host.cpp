@@ -5,6 +5,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/busy_state.h"
 #include "platform/web_body_writer.h"
 #include "platform/web_bounded_wait.h"
 #include "platform/web_gobject.h"
@@ -23,10 +24,13 @@ struct AwaitedLoad {
     bool reported = false;
 };
 
-// A navigation whose report waits until the host's own call into the page has finished.
+// A navigation whose report waits until the host's own call into the page, or the handler or
+// busy wait that runs, has finished. One that was held when the user cancelled a request is
+// dropped with it.
 struct HeldNavigation {
     NavigationInfo info;
     GObjectRef<WebKitPolicyDecision> decision;
+    unsigned long cancelsBefore = 0;
 };
 
 GObjectRef<WebKitUserContentManager> NewContentManager()
@@ -68,7 +72,10 @@ struct WebViewHost::Impl {
     NavigationInfo describe(const std::string& url, WebKitURIRequest* request, bool mainFrame);
     void hold(NavigationInfo info, WebKitPolicyDecision* decision);
     void deliver(const NavigationInfo& info, WebKitPolicyDecision* decision);
+    bool mustHold() const { return holdDepth > 0 || !WindowQuiet(); }
+    void scheduleRelease();
     void releaseHeld();
+    void dropHeld();
     void recover();
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
@@ -80,7 +87,10 @@ struct WebViewHost::Impl {
     NavigationHandler handler;
     NavigationAnnouncements announcements;
     AwaitedLoad* awaited = nullptr;
+    // A load navigate() gave up waiting for; when WebKit reports it after all, nobody asked.
+    std::string abandonedUrl;
     bool recoveryLoadPending = false;
+    int quietListener = 0;
     int holdDepth = 0;
     std::deque<HeldNavigation> held;
     SourceId releaseSource;
@@ -97,10 +107,12 @@ WebViewHost::Impl::Impl()
     g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
     std::string signal = std::string("script-message-received::") + kNavigationMessageChannel;
     g_signal_connect(contentManager.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
+    quietListener = AddQuietListener([this] { scheduleRelease(); });
 }
 
 WebViewHost::Impl::~Impl()
 {
+    RemoveQuietListener(quietListener);
     g_signal_handlers_disconnect_by_data(view.get(), this);
     g_signal_handlers_disconnect_by_data(contentManager.get(), this);
     for (HeldNavigation& navigation : held) webkit_policy_decision_ignore(navigation.decision.get());
@@ -151,13 +163,18 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
     std::string url = TextOrEmpty(webkit_uri_request_get_uri(request));
     // The host's own way back after a crash is nobody's navigation.
     if (std::exchange(recoveryLoadPending, false) && url == kRecoveryPage) return FALSE;
+    if (!abandonedUrl.empty() && std::exchange(abandonedUrl, std::string()) == url) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     bool ownLoad = isAwaited(url);
     NavigationInfo info = describe(url, request, newWindow || ownLoad);
     if (ownLoad) {
         awaited->reported = true;
         deliver(info, decision);
-    } else if (holdDepth > 0) {
+    } else if (mustHold() || !held.empty()) {
         hold(std::move(info), decision);
+        scheduleRelease();
     } else {
         deliver(info, decision);
     }
@@ -176,7 +193,7 @@ NavigationInfo WebViewHost::Impl::describe(const std::string& url, WebKitURIRequ
 
 void WebViewHost::Impl::hold(NavigationInfo info, WebKitPolicyDecision* decision)
 {
-    held.push_back({std::move(info), GObjectRef<WebKitPolicyDecision>::share(decision)});
+    held.push_back({std::move(info), GObjectRef<WebKitPolicyDecision>::share(decision), BusyCancelCount()});
 }
 
 void WebViewHost::Impl::deliver(const NavigationInfo& info, WebKitPolicyDecision* decision)
@@ -191,13 +208,41 @@ void WebViewHost::Impl::deliver(const NavigationInfo& info, WebKitPolicyDecision
         webkit_policy_decision_use(decision);
 }
 
+void WebViewHost::Impl::scheduleRelease()
+{
+    if (held.empty() || mustHold() || releaseSource.pending()) return;
+    releaseSource.set(g_idle_add(
+        [](gpointer data) {
+            auto* impl = static_cast<Impl*>(data);
+            impl->releaseSource.ran();
+            impl->releaseHeld();
+            return G_SOURCE_REMOVE;
+        },
+        this));
+}
+
+// One at a time, each from the main loop with no handler running, so that each exchange it
+// starts can be cancelled on its own; a cancel drops all that waited with it.
 void WebViewHost::Impl::releaseHeld()
 {
-    while (!held.empty()) {
-        HeldNavigation navigation = std::move(held.front());
+    if (mustHold()) return;
+    while (!held.empty() && held.front().cancelsBefore != BusyCancelCount()) {
+        webkit_policy_decision_ignore(held.front().decision.get());
         held.pop_front();
-        deliver(navigation.info, navigation.decision.get());
     }
+    if (held.empty()) return;
+    HeldNavigation navigation = std::move(held.front());
+    held.pop_front();
+    unsigned long cancels = BusyCancelCount();
+    deliver(navigation.info, navigation.decision.get());
+    if (BusyCancelCount() != cancels) dropHeld();
+    scheduleRelease();
+}
+
+void WebViewHost::Impl::dropHeld()
+{
+    for (HeldNavigation& navigation : held) webkit_policy_decision_ignore(navigation.decision.get());
+    held.clear();
 }
 
 WebViewHost::WebViewHost() : m_impl(std::make_unique<Impl>()) {}
@@ -208,18 +253,20 @@ GtkWidget* WebViewHost::widget() const { return GTK_WIDGET(m_impl->view.get()); 
 
 void WebViewHost::setNavigationHandler(NavigationHandler handler) { m_impl->handler = std::move(handler); }
 
-void WebViewHost::navigate(const std::string& utf8Url)
+bool WebViewHost::navigate(const std::string& utf8Url)
 {
     // WebKit neither loads nor asks about an empty address; waiting for it would only freeze
     // the window for the whole bound.
-    if (utf8Url.empty()) return;
+    if (utf8Url.empty()) return true;
     WebKitWebView* view = m_impl->view.get();
     webkit_web_view_load_uri(view, utf8Url.c_str());
     // The view already shows the address in the form WebKit will report it.
     AwaitedLoad load{TextOrEmpty(webkit_web_view_get_uri(view)), false};
     AwaitedLoad* outer = std::exchange(m_impl->awaited, &load);
-    WaitWithoutInput([&] { return load.reported; }, kNavigationReportBound);
+    bool reported = WaitWithoutInput([&] { return load.reported; }, kNavigationReportBound);
     m_impl->awaited = outer;
+    if (!reported) m_impl->abandonedUrl = load.url;
+    return reported;
 }
 
 bool WebViewHost::setBodyHtml(const std::string& utf8Html)
@@ -229,16 +276,8 @@ bool WebViewHost::setBodyHtml(const std::string& utf8Html)
     // would be for a page that wrote its own body.
     ++m_impl->holdDepth;
     bool written = WriteBodyHtml(m_impl->view.get(), utf8Html, kBodyWriteBound);
-    if (--m_impl->holdDepth == 0 && !m_impl->held.empty()) {
-        m_impl->releaseSource.set(g_idle_add(
-            [](gpointer data) {
-                auto* impl = static_cast<Impl*>(data);
-                impl->releaseSource.ran();
-                impl->releaseHeld();
-                return G_SOURCE_REMOVE;
-            },
-            m_impl.get()));
-    }
+    --m_impl->holdDepth;
+    m_impl->scheduleRelease();
     return written;
 }
 
