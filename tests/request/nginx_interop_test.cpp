@@ -65,3 +65,17 @@ TEST_F(NginxInteropTest, PostIsAcceptedAndMissingFileIsNotFound)
     EXPECT_EQ(missing.head.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << missing.head;
     EXPECT_TRUE(Logged("\"GET /nothing-here HTTP/1.0\" 404"));
 }
+
+TEST_F(NginxInteropTest, GzippedTextIsShownDecompressed)
+{
+    std::string text;
+    for (int line = 0; line < 2000; ++line) text += "line " + std::to_string(line) + " of a compressible page\n";
+    nginx.serve("gz/page.txt", text);
+    FetchResult got = Get(nginx.url("/gz/page.txt"));
+    ASSERT_TRUE(got.boxes.empty());
+    // The head is as nginx sent it, so it still says the body came compressed.
+    EXPECT_NE(got.head.find("Content-Encoding: gzip\r\n"), std::string::npos) << got.head;
+    EXPECT_EQ(got.sent, ExpectedHead("GET /gz/page.txt HTTP/1.0", "127.0.0.1"));
+    ASSERT_EQ(got.body.size(), text.size());
+    EXPECT_TRUE(got.body == text);
+}

@@ -28,6 +28,36 @@ private:
     MessageBoxPresenter m_previous;
 };
 
+// Keeps what the last Fetch told its observer.
+class OutcomeRecorder {
+public:
+    OutcomeRecorder() : m_previous(SetFetchObserver(&Record)) { Last() = ::FetchOutcome{}; Count() = 0; }
+    ~OutcomeRecorder() { SetFetchObserver(m_previous); }
+    OutcomeRecorder(const OutcomeRecorder&) = delete;
+    OutcomeRecorder& operator=(const OutcomeRecorder&) = delete;
+
+    const ::FetchOutcome& last() const { return Last(); }
+    int count() const { return Count(); }
+
+private:
+    static ::FetchOutcome& Last()
+    {
+        static ::FetchOutcome last;
+        return last;
+    }
+    static int& Count()
+    {
+        static int count = 0;
+        return count;
+    }
+    static void Record(const ::FetchOutcome& outcome)
+    {
+        Last() = outcome;
+        ++Count();
+    }
+    FetchObserver m_previous;
+};
+
 class ScopedLimits {
 public:
     explicit ScopedLimits(const ExchangeLimits& limits) : m_previous(Request::SetLimits(limits)) {}
