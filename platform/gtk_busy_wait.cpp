@@ -49,8 +49,6 @@ void SetSubtitle(DialogState& dialog, const std::string& utf8)
     if (dialog.headerBar) gtk_header_bar_set_subtitle(GTK_HEADER_BAR(dialog.headerBar), utf8.c_str());
 }
 
-void OnCancelClicked(GtkButton*, gpointer);
-
 // The spinner and the Cancel button live in the title bar, made on the window's first wait.
 void EnsureIndicator(DialogState& dialog)
 {
@@ -58,7 +56,6 @@ void EnsureIndicator(DialogState& dialog)
     GtkWidget* spinner = gtk_spinner_new();
     GtkWidget* cancel = gtk_button_new_with_label("取消");
     gtk_widget_set_name(cancel, "busy-cancel");
-    g_signal_connect(cancel, "clicked", G_CALLBACK(OnCancelClicked), nullptr);
     gtk_header_bar_pack_end(GTK_HEADER_BAR(dialog.headerBar), cancel);
     gtk_header_bar_pack_end(GTK_HEADER_BAR(dialog.headerBar), spinner);
     g_object_set_data(G_OBJECT(dialog.headerBar), kSpinnerKey, spinner);
@@ -100,11 +97,6 @@ void Cancel(ActiveWait& wait)
     CountBusyCancel();
     wait.work->cancel();
     ShowProgress(wait);
-}
-
-void OnCancelClicked(GtkButton*, gpointer)
-{
-    if (!Waits().empty()) Cancel(*Waits().back());
 }
 
 void Refuse(ActiveWait& wait)
@@ -149,7 +141,12 @@ void FilterEvent(GdkEvent* event, gpointer)
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
-        if (OnCancelButton(wait, event)) break;
+        // The Cancel button is worked here rather than by GTK: a bounded wait around this one
+        // (the browser's navigate) holds every widget's input with a grab.
+        if (OnCancelButton(wait, event)) {
+            if (event->type == GDK_BUTTON_RELEASE && event->button.button == GDK_BUTTON_PRIMARY) Cancel(wait);
+            return;
+        }
         if (event->type == GDK_BUTTON_PRESS) Refuse(wait);
         return;
     case GDK_SCROLL:
@@ -219,14 +216,9 @@ void WaitWhileBusy(CWnd* window, const BusyWork& work)
         BusyScope busy;
         if (Waits().empty()) gdk_event_handler_set(FilterEvent, nullptr, nullptr);
         Waits().push_back(&wait);
-        GtkWidget* cancel = nullptr;
         if (wait.dialog) {
             EnsureIndicator(*wait.dialog);
             ShowIndicator(*wait.dialog, true);
-            // A bounded wait around this one (the browser's navigate) holds every widget's
-            // input; the Cancel button must still take its click.
-            cancel = HeaderWidget(*wait.dialog, kCancelKey);
-            if (cancel) gtk_grab_add(cancel);
         }
         ShowProgress(wait);
         guint progress = g_timeout_add(kProgressIntervalMs, OnProgressTick, &wait);
@@ -234,7 +226,6 @@ void WaitWhileBusy(CWnd* window, const BusyWork& work)
         while (!work.done()) g_main_context_iteration(nullptr, TRUE);
         g_source_remove(poll);
         g_source_remove(progress);
-        if (cancel) gtk_grab_remove(cancel);
         if (wait.dialog) ShowIndicator(*wait.dialog, false);
         Waits().pop_back();
         if (Waits().empty()) gdk_event_handler_set(PassEvent, nullptr, nullptr);

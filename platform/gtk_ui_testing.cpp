@@ -223,9 +223,9 @@ void ClickBusyCancel(CWnd* dialog)
 {
     GtkWidget* button = dialog && dialog->impl() && dialog->impl()->dialog ? BusyCancelButton(*dialog->impl()->dialog) : nullptr;
     if (!button) return;
-    GtkAllocation a;
-    gtk_widget_get_allocation(button, &a);
-    ClickAt(button, a.width / 2, a.height / 2, 1);
+    // Shown as the wait began: it may not have its place yet.
+    PumpUntil([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_allocated_width(button) > 1; }, 5000);
+    ClickAt(button, gtk_widget_get_allocated_width(button) / 2, gtk_widget_get_allocated_height(button) / 2, 1);
 }
 
 void ObserveBusyProgress(std::function<void(const std::string&)> observer) { ::ObserveBusyProgress(std::move(observer)); }
