@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/busy_wait.h"
-#include "platform/codepage.h"
+#include "platform/framework/busy_wait.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

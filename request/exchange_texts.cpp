@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "request/decompress.h"
 #include "request/exchange_run.h"
 

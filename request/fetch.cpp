@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/codepage.h"
-#include "platform/message_box.h"
+#include "platform/framework/message_box.h"
+#include "platform/text/codepage.h"
 #include "request/decompress.h"
 #include "request/exchange_run.h"
 

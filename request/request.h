@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 #include "request/exchange_watch.h"
 
 // What Exchange hands back. Each block is NUL-terminated, from the C heap, and released with

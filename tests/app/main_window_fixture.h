@@ -11,9 +11,9 @@
 
 #include "app/exchange_progress.h"
 #include "app/varnel_dlg.h"
-#include "platform/app.h"
-#include "platform/message_box.h"
-#include "platform/ui_testing.h"
+#include "platform/framework/app.h"
+#include "platform/framework/message_box.h"
+#include "platform/testing/ui_testing.h"
 #include "res/resource.h"
 
 class MainWindowTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 // at a time, and one Esc drops them all; a navigate the busy web process never starts says so.
 #include <chrono>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/browser/browser_window_fixture.h"
 
 using namespace std::chrono_literals;

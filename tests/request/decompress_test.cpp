@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "request/decompress.h"
 #include "request/request.h"
 #include "tests/request/compress_fixtures.h"

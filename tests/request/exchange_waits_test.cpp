@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "request/request.h"
 #include "tests/request/raw_peer.h"
 #include "tests/request/request_fixtures.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "request/request.h"
 #include "tests/request/request_fixtures.h"
 #include "tests/support/loopback_address.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "platform/framework/message_box.h"
 #include "request/request.h"
 
 namespace request_testing {
