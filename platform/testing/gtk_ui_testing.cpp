@@ -230,6 +230,43 @@ void ClickBusyCancel(CWnd* dialog)
 
 void ObserveBusyProgress(std::function<void(const std::string&)> observer) { ::ObserveBusyProgress(std::move(observer)); }
 
+namespace {
+
+struct FrameLog {
+    std::vector<std::chrono::steady_clock::time_point> painted;
+    guint tick = 0;
+    gulong afterPaint = 0;
+};
+
+FrameLog g_frameLog;
+
+// A frame for one pixel: the log measures whether the window can paint, not what painting costs.
+gboolean RequestFrame(GtkWidget* widget, GdkFrameClock*, gpointer)
+{
+    gtk_widget_queue_draw_area(widget, 0, 0, 1, 1);
+    return G_SOURCE_CONTINUE;
+}
+
+void NotePainted(GdkFrameClock*, gpointer) { g_frameLog.painted.push_back(std::chrono::steady_clock::now()); }
+
+}  // namespace
+
+void StartFrameLog(CWnd* dialog)
+{
+    GtkWidget* window = dialog->impl()->dialog->window;
+    g_frameLog.painted.clear();
+    g_frameLog.tick = gtk_widget_add_tick_callback(window, RequestFrame, nullptr, nullptr);
+    g_frameLog.afterPaint = g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(NotePainted), nullptr);
+}
+
+std::vector<std::chrono::steady_clock::time_point> StopFrameLog(CWnd* dialog)
+{
+    GtkWidget* window = dialog->impl()->dialog->window;
+    gtk_widget_remove_tick_callback(window, g_frameLog.tick);
+    g_signal_handler_disconnect(gtk_widget_get_frame_clock(window), g_frameLog.afterPaint);
+    return std::move(g_frameLog.painted);
+}
+
 void OwnClipboard(const std::string& utf8)
 {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), -1);

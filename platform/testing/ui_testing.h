@@ -1,6 +1,7 @@
 #pragma once
 // Seams for tests that drive real windows: run the event loop, and deliver real pointer and
 // key events (through the X server's test extension) to real widgets.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ BusyFacts InspectBusy(CWnd* dialog);
 void ClickBusyCancel(CWnd* dialog);
 // Called with the progress text (UTF-8) each time a busy wait shows it, until cleared with {}.
 void ObserveBusyProgress(std::function<void(const std::string& utf8)> observer);
+// Keeps the dialog's window drawing a frame (one pixel of it) whenever its frame clock ticks and notes when
+// each frame was painted, until StopFrameLog hands the times back (for benchmarks).
+void StartFrameLog(CWnd* dialog);
+std::vector<std::chrono::steady_clock::time_point> StopFrameLog(CWnd* dialog);
 // Makes this process the owner of the clipboard, holding `utf8`; another X client that asks
 // for it is answered from the main loop.
 void OwnClipboard(const std::string& utf8);
