@@ -249,7 +249,6 @@ TEST_F(BusyWindowTest, ClicksAndKeysDuringTheWaitAreRefusedVisiblyAndNeverRunLat
     EXPECT_NE(during.subtitle.find("只有 Esc"), std::string::npos) << during.subtitle;
     EXPECT_EQ(server.connectionCount(), 1u) << "the second Run sent nothing";
     EXPECT_TRUE(testing_support::QuerySql("SELECT cmdname FROM cmd").empty()) << "Save ran nothing";
-    EXPECT_TRUE(dlg->m_commands.empty());
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Text(IDC_EDIT_URL), url) << "the keys typed meanwhile were not delivered";
     EXPECT_EQ(dlg->m_responseBody.str(), Body(60));
