@@ -2,8 +2,11 @@
 // reports turned into the dialog's BeforeNavigate2 event, and the document's body.
 #include "platform/gtk/gtk_internal.h"
 
+#include <chrono>
 #include <cstring>
+#include <string>
 
+#include "platform/framework/exception.h"
 #include "platform/framework/web_browser_control.h"
 #include "platform/text/codepage.h"
 #include "platform/webkit/web_view_host.h"
@@ -11,6 +14,13 @@
 namespace {
 
 constexpr const char* kWebBrowserClassId = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
+
+std::string BrowserBusyMessage()
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kNavigationReportBound).count();
+    return LocalText("获取失败") + "\n" +
+           LocalText("浏览器忙：" + std::to_string(seconds) + " 秒内没有开始导航，请求未发送");
+}
 
 class BrowserSite : public ControlSite {
 public:
@@ -42,7 +52,12 @@ public:
 
     GtkWidget* widget() const override { return m_host.widget(); }
     GtkWidget* outer() const override { return m_overlay; }
-    void Navigate(const std::string& utf8Url) override { m_host.navigate(utf8Url); }
+    void Navigate(const std::string& utf8Url) override
+    {
+        // The handler that asked would go on as if the request had gone out; the message
+        // dispatch reports this instead and skips the rest of it.
+        if (!m_host.navigate(utf8Url)) throw CException(BrowserBusyMessage());
+    }
     void Stop() override { m_host.stop(); }
     bool HasDocument() const override { return !m_host.currentUri().empty(); }
     bool SetBodyHtml(const std::string& utf8Html) override { return m_host.setBodyHtml(utf8Html); }

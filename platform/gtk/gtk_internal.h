@@ -72,6 +72,9 @@ struct DialogState {
     bool maximized = false;
     bool releaseMinimumSize = false;
     cairo_t* paintContext = nullptr;
+    // The close box was pressed during a busy wait: the window closes once no handler runs.
+    bool closePending = false;
+    guint closeSource = 0;
 
     WindowImpl* Find(int id) const;
     WindowImpl* FindByWidget(GtkWidget* widget) const;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/framework/busy_state.h"
 #include "platform/webkit/web_body_writer.h"
 #include "platform/webkit/web_bounded_wait.h"
 #include "platform/webkit/web_environment.h"
@@ -32,11 +33,13 @@ struct AwaitedLoad {
     bool reported = false;
 };
 
-// A navigation whose report waits until the host's own call into the page has finished;
-// `resolve` lets it go on or stops it once the handler has decided.
+// A navigation whose report waits until the host's own call into the page, or the handler or
+// busy wait that runs, has finished; `resolve` lets it go on or stops it once the handler has
+// decided. One that was held when the user cancelled a request is dropped with it.
 struct HeldNavigation {
     NavigationInfo info;
     std::function<void(bool cancel)> resolve;
+    unsigned long cancelsBefore = 0;
 };
 
 // A POST navigation WebKit has asked about, waiting for its request to reach the proxy.
@@ -86,7 +89,10 @@ struct WebViewHost::Impl {
     void report(NavigationInfo info, std::function<void(bool cancel)> resolve);
     void deliver(const NavigationInfo& info, const std::function<void(bool cancel)>& resolve);
     bool takePost(const std::shared_ptr<HeldPost>& post);
+    bool mustHold() const { return holdDepth > 0 || !WindowQuiet(); }
+    void scheduleRelease();
     void releaseHeld();
+    void dropHeld();
     void recover();
     // Loads the blank page as nobody's navigation.
     void showBlankPage();
@@ -108,7 +114,10 @@ struct WebViewHost::Impl {
     SourceId blankSource;
     std::deque<AwaitedPost> awaitedPosts;
     AwaitedLoad* awaited = nullptr;
+    // A load navigate() gave up waiting for; when WebKit reports it after all, nobody asked.
+    std::string abandonedUrl;
     bool recoveryLoadPending = false;
+    int quietListener = 0;
     int holdDepth = 0;
     std::deque<HeldNavigation> held;
     SourceId releaseSource;
@@ -198,11 +207,13 @@ WebViewHost::Impl::Impl()
     std::string signal = std::string("script-message-received::") + kNavigationMessageChannel;
     g_signal_connect(contentManager.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
     Hosts().push_back(this);
+    quietListener = AddQuietListener([this] { scheduleRelease(); });
 }
 
 WebViewHost::Impl::~Impl()
 {
     Hosts().erase(std::remove(Hosts().begin(), Hosts().end(), this), Hosts().end());
+    RemoveQuietListener(quietListener);
     g_signal_handlers_disconnect_by_data(view.get(), this);
     g_signal_handlers_disconnect_by_data(contentManager.get(), this);
     for (HeldNavigation& navigation : held) navigation.resolve(true);
@@ -259,6 +270,10 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
     std::string url = TextOrEmpty(webkit_uri_request_get_uri(request));
     // The host's own way back after a crash is nobody's navigation.
     if (std::exchange(recoveryLoadPending, false) && url == kRecoveryPage) return FALSE;
+    if (!abandonedUrl.empty() && std::exchange(abandonedUrl, std::string()) == url) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     bool ownLoad = isAwaited(url);
     bool gesture = webkit_navigation_action_is_user_gesture(action);
     if (ownLoad || gesture) {
@@ -343,10 +358,12 @@ bool WebViewHost::Impl::takePost(const std::shared_ptr<HeldPost>& post)
 
 void WebViewHost::Impl::report(NavigationInfo info, std::function<void(bool cancel)> resolve)
 {
-    if (holdDepth > 0)
-        held.push_back({std::move(info), std::move(resolve)});
-    else
+    if (mustHold() || !held.empty()) {
+        held.push_back({std::move(info), std::move(resolve), BusyCancelCount()});
+        scheduleRelease();
+    } else {
         deliver(info, resolve);
+    }
 }
 
 void WebViewHost::Impl::deliver(const NavigationInfo& info, const std::function<void(bool cancel)>& resolve)
@@ -357,13 +374,41 @@ void WebViewHost::Impl::deliver(const NavigationInfo& info, const std::function<
     resolve(cancel);
 }
 
+void WebViewHost::Impl::scheduleRelease()
+{
+    if (held.empty() || mustHold() || releaseSource.pending()) return;
+    releaseSource.set(g_idle_add(
+        [](gpointer data) {
+            auto* impl = static_cast<Impl*>(data);
+            impl->releaseSource.ran();
+            impl->releaseHeld();
+            return G_SOURCE_REMOVE;
+        },
+        this));
+}
+
+// One at a time, each from the main loop with no handler running, so that each exchange it
+// starts can be cancelled on its own; a cancel drops all that waited with it.
 void WebViewHost::Impl::releaseHeld()
 {
-    while (!held.empty()) {
-        HeldNavigation navigation = std::move(held.front());
+    if (mustHold()) return;
+    while (!held.empty() && held.front().cancelsBefore != BusyCancelCount()) {
+        held.front().resolve(true);
         held.pop_front();
-        deliver(navigation.info, navigation.resolve);
     }
+    if (held.empty()) return;
+    HeldNavigation navigation = std::move(held.front());
+    held.pop_front();
+    unsigned long cancels = BusyCancelCount();
+    deliver(navigation.info, navigation.resolve);
+    if (BusyCancelCount() != cancels) dropHeld();
+    scheduleRelease();
+}
+
+void WebViewHost::Impl::dropHeld()
+{
+    for (HeldNavigation& navigation : held) navigation.resolve(true);
+    held.clear();
 }
 
 WebViewHost::WebViewHost() : m_impl(std::make_unique<Impl>()) {}
@@ -385,18 +430,20 @@ void WebViewHost::stop()
     webkit_web_view_stop_loading(m_impl->view.get());
 }
 
-void WebViewHost::navigate(const std::string& utf8Url)
+bool WebViewHost::navigate(const std::string& utf8Url)
 {
     // WebKit neither loads nor asks about an empty address; waiting for it would only freeze
     // the window for the whole bound.
-    if (utf8Url.empty()) return;
+    if (utf8Url.empty()) return true;
     WebKitWebView* view = m_impl->view.get();
     webkit_web_view_load_uri(view, utf8Url.c_str());
     // The view already shows the address in the form WebKit will report it.
     AwaitedLoad load{TextOrEmpty(webkit_web_view_get_uri(view)), false};
     AwaitedLoad* outer = std::exchange(m_impl->awaited, &load);
-    WaitWithoutInput([&] { return load.reported; }, kNavigationReportBound);
+    bool reported = WaitWithoutInput([&] { return load.reported; }, kNavigationReportBound);
     m_impl->awaited = outer;
+    if (!reported) m_impl->abandonedUrl = load.url;
+    return reported;
 }
 
 bool WebViewHost::setBodyHtml(const std::string& utf8Html)
@@ -406,16 +453,8 @@ bool WebViewHost::setBodyHtml(const std::string& utf8Html)
     // would be for a page that wrote its own body.
     ++m_impl->holdDepth;
     bool written = WriteBodyHtml(m_impl->view.get(), utf8Html, kBodyWriteBound);
-    if (--m_impl->holdDepth == 0 && !m_impl->held.empty()) {
-        m_impl->releaseSource.set(g_idle_add(
-            [](gpointer data) {
-                auto* impl = static_cast<Impl*>(data);
-                impl->releaseSource.ran();
-                impl->releaseHeld();
-                return G_SOURCE_REMOVE;
-            },
-            m_impl.get()));
-    }
+    --m_impl->holdDepth;
+    m_impl->scheduleRelease();
     return written;
 }
 

@@ -45,13 +45,19 @@ public:
     // Stops whatever the page is loading, and the navigations it has scheduled.
     void stop();
 
-    // Starts loading the URL and returns once its navigation has been reported to the handler,
-    // or after kNavigationReportBound when WebKit raises none (a javascript: URL).
-    void navigate(const std::string& utf8Url);
+    // Starts loading the URL and returns once its navigation has been reported to the handler:
+    // true. False after kNavigationReportBound when WebKit raised none, because its web process
+    // was too busy to start it or because the URL starts no navigation (a javascript: URL); a
+    // report that comes later after all is refused, as nobody waits for it any more.
+    bool navigate(const std::string& utf8Url);
 
     // Replaces the content of the current document's body by the HTML; false when there is no
     // document or no body. Navigations the new content starts (an inline frame) are reported
     // after this returns.
+    //
+    // Navigations other than navigate()'s own that come while a handler of the program runs or
+    // a busy wait is on are held and reported afterwards, one at a time from the main loop;
+    // those held when the user cancels a busy wait are refused.
     bool setBodyHtml(const std::string& utf8Html);
 
     // Empty before anything has been loaded.
