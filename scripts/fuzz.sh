@@ -22,6 +22,9 @@ fi
 bash scripts/build.sh build-fuzz -DTOLMIRA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
   ${TOLMIRA_FUZZ_CMAKE_ARGS:-}
 mkdir -p "$out"/{corpus,crashes,logs}
+out=$(cd "$out" && pwd)
+seeds=$PWD/fuzz/corpus
+set +o pipefail  # the summary's greps may find nothing
 
 failed=0
 for t in "${targets[@]}"; do
@@ -37,15 +40,15 @@ for t in "${targets[@]}"; do
     log=$out/logs/$tag.log
     # -timeout: a hang in a reader is a finding too.
     if TOLMIRA_FUZZ_LOCALE=$loc "$bin" -max_total_time="$share" -timeout=25 -print_final_stats=1 \
-         -artifact_prefix="$out/crashes/$tag-" "$out/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
+         -artifact_prefix="$out/crashes/$tag-" "$out/corpus/$t" "$seeds/$t" >"$log" 2>&1; then
       result=clean
     else
-      result="FOUND $(grep -o "Test unit written to .*" "$log" | tail -1 | sed 's/Test unit written to //')"
+      result="FOUND in $log, input $(grep -o "Test unit written to .*" "$log" | tail -1 | sed 's/Test unit written to //')"
       failed=1
     fi
     printf '%-28s %10s execs  %s  %s\n' "$tag" \
       "$(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')" \
-      "$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)" "$result"
+      "$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)" "$result"
   done
 done
 exit $failed
