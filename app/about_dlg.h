@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/dialog.h"
+#include "platform/framework/dialog.h"
 
 // The About box: template only; OK closes it.
 class CAboutDlg : public CDialog {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/app.h"
+#include "platform/framework/app.h"
 
 class CVarnelApp : public CWinApp {
 public:

@@ -2,8 +2,8 @@
 #include "app/varnel_dlg.h"
 
 #include "app/about_dlg.h"
-#include "platform/data_exchange.h"
-#include "platform/message_box.h"
+#include "platform/framework/data_exchange.h"
+#include "platform/framework/message_box.h"
 #include "request/request.h"
 #include "res/resource.h"
 

@@ -4,10 +4,10 @@
 #include <map>
 
 #include "browser/web_browser2.h"
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/event_sink.h"
-#include "platform/message_map.h"
+#include "platform/framework/controls.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/event_sink.h"
+#include "platform/framework/message_map.h"
 #include "tools/edit_ex.h"
 
 class CVarnelDlg : public CDialog {

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 #include "tools/text_ops.h"
 
 namespace {

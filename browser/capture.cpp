@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/varnel_dlg.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

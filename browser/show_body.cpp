@@ -1,6 +1,6 @@
 // Writing the last response's body into the browser's current page.
 #include "app/varnel_dlg.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 void CVarnelDlg::ShowBodyInBrowser()
 {

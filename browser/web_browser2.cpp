@@ -1,6 +1,6 @@
 #include "browser/web_browser2.h"
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 void CWebBrowser2::Navigate(const char* url, Variant*, Variant*, Variant*, Variant*)
 {

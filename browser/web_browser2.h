@@ -2,8 +2,8 @@
 // The wrapper over the embedded browser control of the main window.
 #include <optional>
 
-#include "platform/web_browser_control.h"
-#include "platform/wnd.h"
+#include "platform/framework/web_browser_control.h"
+#include "platform/framework/wnd.h"
 
 class CWebBrowser2 : public CWnd {
 public:

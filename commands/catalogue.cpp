@@ -2,8 +2,8 @@
 // recall, kept in step with the command store.
 #include "app/varnel_dlg.h"
 #include "commands/command_store.h"
-#include "platform/codepage.h"
-#include "platform/message_box.h"
+#include "platform/framework/message_box.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/name_conversion.h"
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 struct CommandRow {
     CString name;      // in the ANSI code page

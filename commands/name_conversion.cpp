@@ -1,6 +1,6 @@
 #include "commands/name_conversion.h"
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 CString AnsiToUtf8(CString text)
 {

@@ -1,6 +1,6 @@
 // Dialog templates, strings and icons of the program, as data.
-#include "platform/resources.h"
-#include "platform/styles.h"
+#include "platform/framework/resources.h"
+#include "platform/framework/styles.h"
 #include "res/resource.h"
 
 namespace {

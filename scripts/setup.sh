@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
           sqlite3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-wqy-microhei
-          locales nginx-light curl imagemagick dbus-x11 at-spi2-core fonts-liberation2)
+          locales nginx-light curl imagemagick dbus-x11 at-spi2-core fonts-liberation2
+          zlib1g-dev)
 
 missing=()
 for p in "${packages[@]}"; do

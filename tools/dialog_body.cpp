@@ -1,6 +1,6 @@
 #include "tools/dialog_body.h"
 
-#include "platform/data_exchange.h"
+#include "platform/framework/data_exchange.h"
 #include "res/resource.h"
 
 CDialogBody::CDialogBody(CWnd* parent) : CDialogEx(IDD_DIALOG_BODY, parent) {}

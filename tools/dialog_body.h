@@ -1,6 +1,6 @@
 #pragma once
 // The text viewer: one large multi-line edit showing m_text; nothing is read back.
-#include "platform/dialog.h"
+#include "platform/framework/dialog.h"
 
 class CDialogBody : public CDialogEx {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // An edit field that selects its whole text on Ctrl+A or a double-click.
-#include "platform/controls.h"
-#include "platform/message_map.h"
+#include "platform/framework/controls.h"
+#include "platform/framework/message_map.h"
 
 class CEditEx : public CEdit {
 public:

@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/lead_bytes.h"
 #include "tools/byte_scan.h"
-#include "tools/lead_bytes.h"
 #include "tools/text_ops.h"
 
 // The five rules, applied one after the other, come down to one walk over the text: every

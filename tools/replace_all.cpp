@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/lead_bytes.h"
+#include "platform/text/lead_bytes.h"
 #include "tools/text_ops.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The text operations behind Format and Decode. Texts are byte strings in the locale's
 // character set; the line-break search walks them character by character.
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 // Replaces every occurrence of `find` (not empty) by `replaceWith`, searching on behind each
 // replacement, so that what is inserted is never searched again.

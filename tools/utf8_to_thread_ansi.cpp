@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tools/text_ops.h"
 
 // The result gets whatever room it needs: a thread code page such as UTF-8 can take three

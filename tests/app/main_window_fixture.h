@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/varnel_dlg.h"
-#include "platform/app.h"
-#include "platform/message_box.h"
-#include "platform/ui_testing.h"
+#include "platform/framework/app.h"
+#include "platform/framework/message_box.h"
+#include "platform/testing/ui_testing.h"
 #include "res/resource.h"
 
 class MainWindowTest : public ::testing::Test {

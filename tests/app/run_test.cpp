@@ -1,6 +1,6 @@
 // Run and Reset in the real window against a loopback server: what went out on the wire is
 // what the sending-status box shows.
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/scoped_locale.h"

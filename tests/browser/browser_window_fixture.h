@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui_testing.h"
+#include "platform/testing/ui_testing.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/browser/page_site.h"
 

@@ -2,7 +2,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/browser/browser_window_fixture.h"
 #include "tests/support/forgery_page.h"
 #include "tests/support/scoped_locale.h"

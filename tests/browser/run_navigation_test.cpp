@@ -1,6 +1,6 @@
 // Start-up and Run as they meet the browser: which requests go out, from where, and what the
 // page and the boxes show afterwards.
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/browser/browser_window_fixture.h"
 #include "tests/support/scoped_locale.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/commands/store_directory.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/commands/store_directory.h"
 #include "tests/support/scoped_locale.h"
 

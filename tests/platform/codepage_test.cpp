@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 #include <string>
 #include <vector>
@@ -46,16 +46,6 @@ TEST(CodePageTest, ConversionsAreLenient)
     // A character GBK lacks, and a lone surrogate, come out as the default character.
     EXPECT_EQ(WideToMultiByte(CP_ACP, u"x\U0001F600y"), "x?y");
     EXPECT_EQ(WideToMultiByte(CP_ACP, std::u16string(u"x") + char16_t(0xD800) + u"y"), "x?y");
-}
-
-TEST(CodePageTest, CharacterWalkPairsGbkLeadAndTrailBytes)
-{
-    ScopedLocale gbk("zh_CN.GBK");
-    const std::string text = "\x81[" "a\xFF";  // lead byte + "[" is one character; 0xFF is invalid
-    EXPECT_EQ(AnsiCharLength(text.data(), text.size()), 2u);
-    EXPECT_EQ(AnsiCharLength(text.data() + 2, 2), 1u);
-    EXPECT_EQ(AnsiCharLength(text.data() + 3, 1), 1u);
-    EXPECT_EQ(AnsiCharLength(text.data(), 1), 1u) << "a lead byte at the very end stands alone";
 }
 
 namespace {

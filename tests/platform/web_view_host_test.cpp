@@ -1,6 +1,6 @@
 // The browser host against the real WebKit under a display, with pages from a loopback server.
-#include "platform/web_view_host.h"
-#include "platform/web_page_script.h"
+#include "platform/testing/web_page_script.h"
+#include "platform/webkit/web_view_host.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -1,0 +1,98 @@
+#pragma once
+// Platform-internal: the widgets behind windows, controls and menus.
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/framework/dialog.h"
+#include "platform/framework/resources.h"
+#include "platform/framework/styles.h"
+#include "platform/framework/wnd.h"
+
+struct DialogState;
+
+// An embedded control hosted in a dialog (the browser): its widget and what its wrapper calls.
+class ControlSite {
+public:
+    virtual ~ControlSite() = default;
+    virtual GtkWidget* widget() const = 0;
+    virtual void Navigate(const std::string& utf8Url) = 0;
+    virtual bool HasDocument() const = 0;
+    // Replaces the body's content by the HTML; false when there is no body to write into.
+    virtual bool SetBodyHtml(const std::string& utf8Html) = 0;
+};
+
+struct WindowImpl {
+    enum class Kind { Dialog, Static, Edit, MultiEdit, Button, ListBox, Icon, Browser };
+    Kind kind = Kind::Static;
+    int id = 0;
+    uint32_t style = 0;
+    GtkWidget* widget = nullptr;  // the control itself
+    GtkWidget* outer = nullptr;   // what sits in the client area (a scrolled window around views)
+    CWnd* object = nullptr;       // the object standing for it: attached, or the default one
+    std::unique_ptr<CWnd> defaultObject;
+    DialogState* dialog = nullptr;
+    CRect placed;                 // client coordinates, as last placed
+    bool allocationCurrent = false;
+    std::unique_ptr<ControlSite> browser;
+    GtkListStore* listStore = nullptr;
+
+    ~WindowImpl();
+};
+
+struct MenuImpl {
+    GtkWidget* menu = nullptr;
+    DialogState* dialog = nullptr;
+};
+
+struct DialogState {
+    CDialog* owner = nullptr;
+    const DialogTemplate* tmpl = nullptr;
+    GtkWidget* window = nullptr;
+    GtkWidget* client = nullptr;  // GtkLayout: controls placed by pixel
+    GtkWidget* headerBar = nullptr;
+    WindowImpl self;
+    std::vector<std::unique_ptr<WindowImpl>> controls;
+    MenuImpl menu;
+    std::unique_ptr<CMenu> systemMenu;
+    int baseX = 6, baseY = 13;  // dialog base units in pixels
+    bool modalRunning = false;
+    bool ended = false;
+    int result = 0;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    int lastWidth = -1, lastHeight = -1;
+    bool iconified = false;
+    bool maximized = false;
+    bool releaseMinimumSize = false;
+    cairo_t* paintContext = nullptr;
+
+    WindowImpl* Find(int id) const;
+    WindowImpl* FindByWidget(GtkWidget* widget) const;
+    CRect ToPixels(int x, int y, int cx, int cy) const;
+    CPoint ClientOrigin() const;  // the client area's top-left corner on the screen
+    void Destroy();
+};
+
+// Conversions between the locale's character set and GTK's UTF-8.
+std::string ToUtf8(const std::string& local);
+std::string FromUtf8(const std::string& utf8);
+// Windows mnemonic syntax ("&&" one "&", "&A" underlines A) in GTK's ("_A").
+std::string MnemonicToGtk(const std::string& text);
+
+GdkPixbuf* IconPixbuf(HICON icon);
+void ComputeBaseUnits(GtkWidget* reference, const DialogTemplate& tmpl, int& baseX, int& baseY);
+void ApplyDialogStyle(GtkWidget* window);
+bool CreateControls(DialogState& state);
+void ConnectDialogSignals(DialogState& state);
+std::unique_ptr<ControlSite> CreateBrowserControl(const char* classId, WindowImpl& impl);
+void PlaceControl(WindowImpl& impl, const CRect& rect);
+// Called with the id of each control MoveWindow moves, until replaced by an empty one.
+void SetControlMovedHook(std::function<void(int id)> hook);
+
+// The message being handled on this thread, for GetKeyState.
+void SetCurrentKeyState(unsigned state);
+unsigned KeyStateFromModifiers(GdkModifierType modifiers);

@@ -1,0 +1,19 @@
+// The program's entry: locale from the environment, GTK, then the application object.
+#include <gtk/gtk.h>
+
+#include <clocale>
+
+#include "platform/framework/app.h"
+
+void InstallGtkMessageBoxPresenter();
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    gtk_init(&argc, &argv);
+    InstallGtkMessageBoxPresenter();
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    app->InitInstance();
+    return 0;
+}

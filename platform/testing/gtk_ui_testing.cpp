@@ -1,0 +1,354 @@
+#include "platform/gtk/gtk_internal.h"
+
+#include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/gtk/gtk_multiline_text.h"
+#include "platform/testing/ui_testing.h"
+#include "platform/testing/web_page_script.h"
+
+CDialog* TopModalDialog();
+
+namespace ui_testing {
+
+namespace {
+
+GdkModifierType Modifiers(unsigned keyState)
+{
+    unsigned m = 0;
+    if (keyState & KS_CONTROL) m |= GDK_CONTROL_MASK;
+    if (keyState & KS_SHIFT) m |= GDK_SHIFT_MASK;
+    if (keyState & KS_ALT) m |= GDK_MOD1_MASK;
+    return static_cast<GdkModifierType>(m);
+}
+
+// Brings the control's toplevel to the front with the keyboard focus, so that X delivers to it.
+void Activate(GtkWidget* widget)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    gtk_window_present(GTK_WINDOW(top));
+    PumpUntil([&] { return gtk_widget_get_mapped(widget) && gtk_widget_get_window(widget); }, 5000);
+    GdkWindow* gdkTop = gtk_widget_get_window(top);
+    if (gdkTop) gdk_window_focus(gdkTop, GDK_CURRENT_TIME);
+    PumpEvents(30);
+}
+
+void ClickAt(GtkWidget* widget, int x, int y, int count)
+{
+    Activate(widget);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    int wx = x, wy = y;
+    if (!gtk_widget_get_has_window(widget)) {
+        wx += a.x;
+        wy += a.y;
+    }
+    for (int i = 0; i < count; ++i) {
+        gdk_test_simulate_button(window, wx, wy, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(window, wx, wy, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
+        PumpEvents(20);
+    }
+    PumpEvents(50);
+}
+
+}  // namespace
+
+void InitGtk()
+{
+    static bool started = [] {
+        // Synthesized key and button events arrive as core X events, which GDK reads only
+        // when it does not use XInput 2.
+        g_setenv("GDK_CORE_DEVICE_EVENTS", "1", TRUE);
+        int argc = 0;
+        char** argv = nullptr;
+        return gtk_init_check(&argc, &argv);
+    }();
+    (void)started;
+}
+
+void PumpEvents(int ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < until);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return done();
+        if (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void PostTask(std::function<void()> task)
+{
+    auto* heapTask = new std::function<void()>(std::move(task));
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+    }, heapTask, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void PostTaskWhen(std::function<bool()> ready, std::function<void()> task)
+{
+    struct Pending {
+        std::function<bool()> ready;
+        std::function<void()> task;
+        std::chrono::steady_clock::time_point giveUp;
+    };
+    auto* pending = new Pending{std::move(ready), std::move(task), std::chrono::steady_clock::now() + std::chrono::seconds(15)};
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 10, [](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        if (!p->ready() && std::chrono::steady_clock::now() < p->giveUp) return G_SOURCE_CONTINUE;
+        p->task();
+        return G_SOURCE_REMOVE;
+    }, pending, [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+void WhenModalShown(std::function<void(CDialog*)> task)
+{
+    PostTaskWhen([] {
+        CDialog* top = TopModalDialog();
+        return top && InspectWindow(top).visible && gtk_widget_get_mapped(top->impl()->dialog->window);
+    }, [task = std::move(task)] { task(TopModalDialog()); });
+}
+
+void Click(CWnd* control)
+{
+    GtkWidget* widget = control->impl()->widget;
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    ClickAt(widget, a.width / 2, a.height / 2, 1);
+}
+
+void DoubleClick(CWnd* control)
+{
+    GtkWidget* widget = control->impl()->widget;
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    ClickAt(widget, a.width / 2, a.height / 2, 2);
+}
+
+void ClickListRow(CWnd* listBox, int index, bool doubleClick)
+{
+    GtkTreeView* view = GTK_TREE_VIEW(listBox->impl()->widget);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+    GdkRectangle cell;
+    gtk_tree_view_get_cell_area(view, path, nullptr, &cell);
+    gtk_tree_path_free(path);
+    // Events go to the view's bin window, whose coordinates are what the cell area gives.
+    Activate(GTK_WIDGET(view));
+    GdkWindow* bin = gtk_tree_view_get_bin_window(view);
+    for (int i = 0; i < (doubleClick ? 2 : 1); ++i) {
+        gdk_test_simulate_button(bin, cell.x + 5, cell.y + cell.height / 2, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(bin, cell.x + 5, cell.y + cell.height / 2, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
+        PumpEvents(20);
+    }
+    PumpEvents(50);
+}
+
+void PressKey(CWnd* control, unsigned keyval, unsigned modifiers)
+{
+    GtkWidget* widget = control->impl()->widget;
+    Activate(widget);
+    if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+    PumpEvents(10);
+    // The pointer goes into the window first: without a window manager, X gives the keyboard
+    // to the window under the pointer.
+    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+    gdk_test_simulate_key(window, 4, 4, keyval, Modifiers(modifiers), GDK_KEY_PRESS);
+    gdk_test_simulate_key(window, 4, 4, keyval, Modifiers(modifiers), GDK_KEY_RELEASE);
+    PumpEvents(50);
+}
+
+void TypeText(CWnd* control, const std::string& ascii)
+{
+    for (char c : ascii) PressKey(control, gdk_unicode_to_keyval(static_cast<unsigned char>(c)), 0);
+}
+
+bool ChooseWindowMenuItem(CWnd* dialog, unsigned commandId)
+{
+    if (!dialog->impl() || !dialog->impl()->dialog) return false;
+    GtkWidget* menu = dialog->impl()->dialog->menu.menu;
+    if (!menu) return false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    GtkWidget* found = nullptr;
+    for (GList* each = children; each; each = each->next) {
+        auto* item = static_cast<GtkWidget*>(each->data);
+        if (!GTK_IS_SEPARATOR_MENU_ITEM(item) && GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "command-id")) == commandId)
+            found = item;
+    }
+    g_list_free(children);
+    if (!found) return false;
+    gtk_menu_item_activate(GTK_MENU_ITEM(found));
+    return true;
+}
+
+void CloseWindow(CWnd* dialog)
+{
+    GtkWidget* window = dialog->impl()->dialog->window;
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    PumpEvents(20);
+}
+
+CDialog* TopModalDialog() { return ::TopModalDialog(); }
+
+WidgetFacts Inspect(CWnd* control)
+{
+    WidgetFacts facts;
+    WindowImpl* impl = control ? control->impl() : nullptr;
+    if (!impl) return facts;
+    GtkWidget* w = impl->widget;
+    facts.visible = gtk_widget_is_visible(w);
+    facts.sensitive = gtk_widget_is_sensitive(w);
+    facts.focused = gtk_widget_is_focus(w);
+    GtkAllocation a;
+    gtk_widget_get_allocation(impl->outer, &a);
+    facts = {facts.visible, facts.sensitive, facts.focused, a.x, a.y, a.width, a.height, G_OBJECT_TYPE_NAME(w)};
+    if (GTK_IS_TEXT_VIEW(w)) {
+        facts.wraps = gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(w)) != GTK_WRAP_NONE;
+        facts.editable = gtk_text_view_get_editable(GTK_TEXT_VIEW(w));
+    }
+    if (GTK_IS_ENTRY(w)) facts.editable = gtk_editable_get_editable(GTK_EDITABLE(w));
+    if (GTK_IS_SCROLLED_WINDOW(impl->outer)) {
+        GtkPolicyType h, v;
+        gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(impl->outer), &h, &v);
+        facts.verticalScroll = v == GTK_POLICY_ALWAYS;
+    }
+    return facts;
+}
+
+WindowFacts InspectWindow(CWnd* dialog)
+{
+    WindowFacts facts;
+    if (!dialog || !dialog->impl() || !dialog->impl()->dialog) return facts;
+    DialogState* state = dialog->impl()->dialog;
+    GtkWindow* window = GTK_WINDOW(state->window);
+    facts.title = gtk_window_get_title(window) ?: "";
+    GtkAllocation a;
+    gtk_widget_get_allocation(state->client, &a);
+    facts.width = a.width;
+    facts.height = a.height;
+    facts.resizable = gtk_window_get_resizable(window);
+    facts.modal = gtk_window_get_modal(window);
+    facts.visible = gtk_widget_get_visible(state->window);
+    return facts;
+}
+
+std::string LabelText(CWnd* label)
+{
+    if (!label || !label->impl() || !GTK_IS_LABEL(label->impl()->widget)) return {};
+    return gtk_label_get_text(GTK_LABEL(label->impl()->widget));
+}
+
+std::vector<ControlFacts> ListControls(CWnd* dialog)
+{
+    std::vector<ControlFacts> list;
+    if (!dialog || !dialog->impl() || !dialog->impl()->dialog) return list;
+    for (const auto& control : dialog->impl()->dialog->controls) {
+        ControlFacts facts;
+        facts.id = control->id;
+        facts.typeName = G_OBJECT_TYPE_NAME(control->widget);
+        if (GTK_IS_LABEL(control->widget)) {
+            facts.text = gtk_label_get_text(GTK_LABEL(control->widget));
+            facts.underlined = gtk_label_get_mnemonic_keyval(GTK_LABEL(control->widget)) != GDK_KEY_VoidSymbol;
+        } else if (GTK_IS_BUTTON(control->widget)) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(control->widget));
+            if (GTK_IS_LABEL(child)) facts.text = gtk_label_get_text(GTK_LABEL(child));
+        } else if (control->object) {
+            facts.text = ToUtf8(control->object->GetWindowText().str());
+        }
+        GtkAllocation a;
+        gtk_widget_get_allocation(control->outer, &a);
+        facts.x = a.x;
+        facts.y = a.y;
+        facts.width = a.width;
+        facts.height = a.height;
+        facts.tabStop = control->style & WS_TABSTOP;
+        list.push_back(facts);
+    }
+    return list;
+}
+
+PixelRect TemplateRect(CWnd* dialog, size_t index)
+{
+    DialogState* state = dialog->impl()->dialog;
+    const ControlTemplate& t = state->tmpl->controls[index];
+    CRect r = state->ToPixels(t.x, t.y, t.cx, t.cy);
+    return {r.left, r.top, r.Width(), r.Height()};
+}
+
+PixelRect TemplateClientRect(CWnd* dialog)
+{
+    DialogState* state = dialog->impl()->dialog;
+    CRect r = state->ToPixels(0, 0, state->tmpl->cx, state->tmpl->cy);
+    return {r.left, r.top, r.Width(), r.Height()};
+}
+
+bool PumpUntilDrawn(CWnd* control, int timeoutMs)
+{
+    GtkWidget* widget = control->impl()->widget;
+    bool drawn = false;
+    auto onDraw = +[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return FALSE;
+    };
+    gulong handler = g_signal_connect_after(widget, "draw", G_CALLBACK(onDraw), &drawn);
+    gtk_widget_queue_draw(widget);
+    bool done = PumpUntil([&] { return drawn; }, timeoutMs);
+    g_signal_handler_disconnect(widget, handler);
+    return done;
+}
+
+void ObserveControlMoves(std::function<void(int id)> observer) { SetControlMovedHook(std::move(observer)); }
+
+void SetTextUtf8(CWnd* control, const std::string& utf8)
+{
+    GtkWidget* w = control->impl()->widget;
+    if (GTK_IS_ENTRY(w)) gtk_entry_set_text(GTK_ENTRY(w), utf8.c_str());
+    else if (GTK_IS_TEXT_VIEW(w)) SetMultiLineText(gtk_text_view_get_buffer(GTK_TEXT_VIEW(w)), utf8);
+}
+
+std::string TextUtf8(CWnd* control)
+{
+    GtkWidget* w = control->impl()->widget;
+    if (GTK_IS_ENTRY(w)) return gtk_entry_get_text(GTK_ENTRY(w));
+    return GTK_IS_TEXT_VIEW(w) ? MultiLineText(gtk_text_view_get_buffer(GTK_TEXT_VIEW(w))) : std::string();
+}
+
+std::string RunPageScript(CWnd* browserControl, const std::string& script)
+{
+    return RunPageScriptIn(browserControl->impl()->widget, script);
+}
+
+bool PageLoaded(CWnd* browserControl)
+{
+    return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(browserControl->impl()->widget));
+}
+
+std::string PageUri(CWnd* browserControl)
+{
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(browserControl->impl()->widget));
+    return uri ? uri : "";
+}
+
+void TerminateWebProcess(CWnd* browserControl)
+{
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(browserControl->impl()->widget));
+}
+
+}  // namespace ui_testing

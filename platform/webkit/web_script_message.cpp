@@ -1,0 +1,47 @@
+#include "platform/webkit/web_script_message.h"
+
+#include <jsc/jsc.h>
+
+#include <string>
+
+#include "platform/webkit/web_gobject.h"
+
+namespace {
+
+GObjectRef<JSCValue> Property(JSCValue* object, const char* name)
+{
+    return GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+}
+
+std::optional<std::string> TextProperty(JSCValue* object, const char* name)
+{
+    GObjectRef<JSCValue> value = Property(object, name);
+    if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
+    GText text(jsc_value_to_string(value.get()));
+    return TextOrEmpty(text.get());
+}
+
+std::optional<bool> FlagProperty(JSCValue* object, const char* name)
+{
+    GObjectRef<JSCValue> value = Property(object, name);
+    if (!value || !jsc_value_is_boolean(value.get())) return std::nullopt;
+    return jsc_value_to_boolean(value.get()) != FALSE;
+}
+
+}  // namespace
+
+std::optional<NavigationAnnouncement> ReadNavigationMessage(JSCValue* message)
+{
+    if (!message || !jsc_value_is_object(message)) return std::nullopt;
+    std::optional<std::string> url = TextProperty(message, "url");
+    std::optional<std::string> method = TextProperty(message, "method");
+    std::optional<std::string> body = TextProperty(message, "body");
+    std::optional<bool> top = FlagProperty(message, "top");
+    if (!url || !method || !body || !top) return std::nullopt;
+    NavigationAnnouncement announcement;
+    announcement.url = *url;
+    announcement.post = *method == "post";
+    announcement.mainFrame = *top;
+    if (announcement.post) announcement.body = *body;
+    return announcement;
+}
