@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${TOLMIRA_FUZZ_DIR:-/tmp/tolmira-fuzz}
-all=(url_split response_read percent_decode line_breaks codepage name_conversion command_store)
+all=(url_split response_read decompress percent_decode line_breaks codepage name_conversion command_store)
 localized=" percent_decode line_breaks codepage name_conversion command_store "
 
 if [[ $# -ge 1 && ! $1 =~ ^[0-9]+$ ]]; then

@@ -2,7 +2,10 @@
 // arrive one at a time, with the response cap cut short:
 // - head + body + what was left unread is exactly what was sent;
 // - the head ends behind the LF of the first empty line (a line that holds nothing but CRs),
-//   or where the cap or the bytes run out, and the body is what follows, up to the cap.
+//   the body is what follows up to the cap, and without an empty line all of it is head;
+// - reading ends at the cap when the cap is reached, else at the close;
+// - the body's first NUL and the count received are as the bytes say;
+// - FindHeader on the head gives the value of the first header line of that name.
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,20 +13,19 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/support/fuzz_support.h"
-#include "request/heap_block.h"
 #include "request/response_read.h"
-#include "request/socket.h"
 
 namespace {
 
 // Where the head ends: behind the first LF whose line, from the LF before it or the start,
-// holds CRs only.
+// holds CRs only; npos when there is none.
 size_t ReferenceHeadEnd(const std::string& sent)
 {
     size_t lineStart = 0;
@@ -32,7 +34,42 @@ size_t ReferenceHeadEnd(const std::string& sent)
         if (sent.find_first_not_of('\r', lineStart) >= i) return i + 1;
         lineStart = i + 1;
     }
-    return sent.size();
+    return std::string::npos;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& ch : lower)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    return lower;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(" \t\r");
+    return last == std::string_view::npos || last < first ? std::string_view() : text.substr(first, last - first + 1);
+}
+
+// Line by line from the second line: the first whose part before its first colon, trimmed,
+// is the name.
+std::string ReferenceHeader(const std::string& head, const std::string& name)
+{
+    std::vector<std::string_view> lines;
+    for (size_t start = 0;;) {
+        size_t end = head.find('\n', start);
+        lines.push_back(std::string_view(head).substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    for (size_t i = 1; i < lines.size(); ++i) {
+        size_t colon = lines[i].find(':');
+        if (colon != std::string_view::npos && Lower(Trimmed(lines[i].substr(0, colon))) == Lower(name))
+            return std::string(Trimmed(lines[i].substr(colon + 1)));
+    }
+    return {};
 }
 
 // Writes each piece once the reader has taken everything before it, so that receives see the
@@ -54,8 +91,8 @@ std::string Drain(int fd)
 {
     std::string rest;
     char area[4096];
-    long got;
-    while ((got = ReceiveSome(fd, area, sizeof area)) > 0) rest.append(area, static_cast<size_t>(got));
+    ssize_t got;
+    while ((got = ::recv(fd, area, sizeof area, 0)) > 0) rest.append(area, static_cast<size_t>(got));
     return rest;
 }
 
@@ -65,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     const size_t cap = input.ConsumeIntegralInRange<size_t>(0, 6000);
+    const std::string name = input.ConsumeBool() ? "Content-Length" : input.ConsumeRandomLengthString(16);
     std::vector<std::string> pieces;
     std::string sent;
     while (input.remaining_bytes() > 0 && sent.size() < 100000) {
@@ -74,27 +112,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) fuzz_support::Fail("no socket pair");
-    SetReceiveTimeout(pair[0], std::chrono::seconds(20));
     std::atomic<bool> readerDone{false};
     std::thread server(Serve, pair[1], pair[0], std::cref(pieces), std::cref(readerDone));
-
-    size_t budget = cap;
-    OwnedBuffer head;
-    ReadHead(pair[0], head.get(), budget);
-    OwnedBuffer body;
-    ReadBody(pair[0], body.get(), budget);
+    const ResponseRead read = ReadResponse(pair[0], ResponseLimits{std::chrono::seconds(20), cap}, nullptr);
     readerDone = true;
     server.join();
     const std::string rest = Drain(pair[0]);
     ::close(pair[0]);
     ::close(pair[1]);
 
-    const std::string headText(reinterpret_cast<char*>(head.get().begin), head.size());
-    const std::string bodyText(reinterpret_cast<char*>(body.get().begin), body.size());
-    FUZZ_CHECK(headText + bodyText + rest == sent);
-    const size_t headEnd = std::min(ReferenceHeadEnd(sent), cap);
-    FUZZ_CHECK(headText == sent.substr(0, headEnd));
-    FUZZ_CHECK(bodyText == sent.substr(headEnd, std::min(cap, sent.size()) - headEnd));
-    FUZZ_CHECK(budget == cap - headEnd - bodyText.size());
+    FUZZ_CHECK(read.head + read.body + rest == sent);
+    const size_t taken = std::min(cap, sent.size());
+    const size_t headEnd = ReferenceHeadEnd(sent);
+    const bool headComplete = headEnd != std::string::npos && headEnd <= taken;
+    FUZZ_CHECK(read.head == sent.substr(0, headComplete ? headEnd : taken));
+    FUZZ_CHECK(read.body == (headComplete ? sent.substr(headEnd, taken - headEnd) : std::string()));
+    FUZZ_CHECK(read.end == (cap <= sent.size() ? ReadEnd::Cap : ReadEnd::Closed));
+    FUZZ_CHECK(read.firstNul == read.body.find('\0'));
+    FUZZ_CHECK(read.received == taken);
+    FUZZ_CHECK(FindHeader(read.head, name) == ReferenceHeader(read.head, name));
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/support/fuzz_support.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tools/text_ops.h"
 
 namespace {

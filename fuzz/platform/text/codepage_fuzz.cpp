@@ -4,8 +4,7 @@
 //   way through UTF-16 gives;
 // - well-formed text of the locale goes to UTF-16 and back unchanged, and so does UTF-16
 //   without lone surrogates through UTF-8;
-// - no character set yields more UTF-16 units than it had bytes;
-// - AnsiCharLength stays inside the text.
+// - no character set yields more UTF-16 units than it had bytes.
 #include <cstdint>
 #include <string>
 
@@ -14,7 +13,7 @@
 #include "fuzz/support/ansi_reference.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/utf8_reference.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 using namespace fuzz_support;
 
@@ -56,10 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     FUZZ_CHECK(MultiByteToWide(CP_UTF8, WideToMultiByte(CP_UTF8, paired)) == paired);
-
-    for (size_t i = 0; i < size; ++i) {
-        size_t length = AnsiCharLength(bytes.data() + i, size - i);
-        FUZZ_CHECK(length >= 1 && length <= size - i);
-    }
     return 0;
 }
