@@ -82,12 +82,22 @@ DecompressStatus Inflate(std::string_view in, int windowBits, size_t cap, std::s
                 unsigned char probe;
                 z.next_out = &probe;
                 z.avail_out = 1;
-                z.next_in = const_cast<unsigned char*>(next);
-                z.avail_in = static_cast<uInt>(std::min(inLeft, kZlibStep));
-                int code = inflate(&z, Z_NO_FLUSH);
+                int code;
+                size_t used;
+                // Input that makes no output (a header, an empty block) is read on until the
+                // stream makes a byte, ends, or runs out of input.
+                do {
+                    z.next_in = const_cast<unsigned char*>(next);
+                    z.avail_in = static_cast<uInt>(std::min(inLeft, kZlibStep));
+                    const uInt inBefore = z.avail_in;
+                    code = inflate(&z, Z_NO_FLUSH);
+                    used = inBefore - z.avail_in;
+                    next += used;
+                    inLeft -= used;
+                } while (code == Z_OK && z.avail_out == 1 && inLeft > 0 && used > 0);
                 if (code == Z_STREAM_END && z.avail_out == 1) break;
                 out.resize(produced);
-                if (code == Z_BUF_ERROR && z.avail_out == 1) return DecompressStatus::Truncated;
+                if ((code == Z_BUF_ERROR || code == Z_OK) && z.avail_out == 1) return DecompressStatus::Truncated;
                 return code == Z_DATA_ERROR || code == Z_NEED_DICT ? DecompressStatus::Corrupt
                                                                    : DecompressStatus::TooLarge;
             }

@@ -61,6 +61,10 @@ TEST(DecompressTest, CodingsStatusesAndTheCap)
         {"truncated raw deflate", ContentCoding::Deflate, RawDeflated(kPage).substr(0, 20), kResponseCap,
          DecompressStatus::Truncated, ""},
         {"nothing at all", ContentCoding::Gzip, "", kResponseCap, DecompressStatus::Truncated, ""},
+        // A stream that stops short right at the cap is cut, not too large.
+        {"one byte of gzip, no room", ContentCoding::Gzip, std::string(1, '\0'), 0, DecompressStatus::Truncated, ""},
+        {"truncated at exactly the cap", ContentCoding::Gzip, Gzipped(kPage).substr(0, Gzipped(kPage).size() - 8),
+         std::string(kPage).size(), DecompressStatus::Truncated, ""},
     };
     for (const Case& c : cases) {
         std::string out = "stale";
