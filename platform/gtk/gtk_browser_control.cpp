@@ -22,7 +22,7 @@ public:
     GtkWidget* widget() const override { return m_host.widget(); }
     void Navigate(const std::string& utf8Url) override { m_host.navigate(utf8Url); }
     bool HasDocument() const override { return !m_host.currentUri().empty(); }
-    bool SetBodyHtml(const std::string& utf8Html) override { return m_host.setBodyHtml(utf8Html); }
+    bool SetBodyHtml(std::string utf8Html) override { return m_host.setBodyHtml(std::move(utf8Html)); }
 
 private:
     void Report(const NavigationInfo& info, bool& cancel)
@@ -82,8 +82,8 @@ std::optional<HtmlElement> HtmlDocument::get_body() const
     return HtmlElement(m_control);
 }
 
-bool HtmlElement::put_innerHTML(std::u16string_view html) const
+bool HtmlElement::put_innerHTML(CodePage codePage, std::string_view html) const
 {
     if (!m_control || !m_control->browser) return false;
-    return m_control->browser->SetBodyHtml(WideToMultiByte(CP_UTF8, html));
+    return m_control->browser->SetBodyHtml(ConvertCodePage(codePage, CP_UTF8, html));
 }

@@ -211,13 +211,13 @@ void WebViewHost::navigate(const std::string& utf8Url)
     m_impl->awaited = outer;
 }
 
-bool WebViewHost::setBodyHtml(const std::string& utf8Html)
+bool WebViewHost::setBodyHtml(std::string utf8Html)
 {
     if (currentUri().empty()) return false;
     // Navigations the new body starts are reported from the main loop afterwards, as they
     // would be for a page that wrote its own body.
     ++m_impl->holdDepth;
-    bool written = WriteBodyHtml(m_impl->view.get(), utf8Html, kBodyWriteBound);
+    bool written = WriteBodyHtml(m_impl->view.get(), std::move(utf8Html), kBodyWriteBound);
     if (--m_impl->holdDepth == 0 && !m_impl->held.empty()) {
         m_impl->releaseSource.set(g_idle_add(
             [](gpointer data) {

@@ -45,7 +45,7 @@ public:
     // Replaces the content of the current document's body by the HTML; false when there is no
     // document or no body. Navigations the new content starts (an inline frame) are reported
     // after this returns.
-    bool setBodyHtml(const std::string& utf8Html);
+    bool setBodyHtml(std::string utf8Html);
 
     // Empty before anything has been loaded.
     std::string currentUri() const;
