@@ -24,7 +24,13 @@ const body = document.body;
 if (!body) return false;
 const response = await fetch(address, {cache: 'no-store'});
 // Decoded as it was sent: a leading byte-order mark stays part of the text.
-body.innerHTML = new TextDecoder('utf-8', {ignoreBOM: true}).decode(await response.arrayBuffer());
+const html = new TextDecoder('utf-8', {ignoreBOM: true}).decode(await response.arrayBuffer());
+// Parsed into a detached copy of the body and put in its place in one step: content written
+// into the live body is announced node by node to every accessibility client listening,
+// which made a large body take many times as long to show.
+const fresh = body.cloneNode(false);
+fresh.innerHTML = html;
+body.replaceWith(fresh);
 return true;
 )JS";
 

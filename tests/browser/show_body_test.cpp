@@ -29,6 +29,11 @@ TEST_F(BrowserWindowTest, BodyArrivesInThePageAsText)
         {"GBK body under GBK", "zh_CN.GBK", "<p>\xD6\xD0\xCE\xC4</p>", "document.body.textContent", "中文"},
         {"UTF-8 body under GBK is read as GBK", "zh_CN.GBK", "caf\xC3\xA9", "document.body.textContent", "caf茅"},
         {"empty body empties the page", "zh_CN.UTF-8", "", "document.body.innerHTML", ""},
+        {"a leading byte-order mark and a NUL stay as the HTML parser takes them", "zh_CN.UTF-8",
+         std::string("\xEF\xBB\xBF<b>a\0b</b>", 13),
+         "const d = document.createElement('div'); d.innerHTML = '\\uFEFF<b>a\\u0000b</b>';"
+         "document.body.innerHTML === d.innerHTML && document.body.firstChild.nodeValue === '\\uFEFF'",
+         "true"},
     };
     OpenWindow();
     for (const BodyCase& c : cases) {
