@@ -35,8 +35,7 @@ struct WindowImpl {
     CWnd* object = nullptr;       // the object standing for it: attached, or the default one
     std::unique_ptr<CWnd> defaultObject;
     DialogState* dialog = nullptr;
-    CRect placed;                 // client coordinates, as last placed
-    bool allocationCurrent = false;
+    CRect placed;                 // client coordinates, as last placed: what GetWindowRect reports
     std::unique_ptr<ControlSite> browser;
     GtkListStore* listStore = nullptr;
 
