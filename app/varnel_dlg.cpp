@@ -117,9 +117,10 @@ void CVarnelDlg::SendCurrentRequest()
     CString head;
     CString body;
     request.Fetch(isPost, m_url, sent, head, body);
-    m_sentText = sent;
-    m_responseHead = head;
-    m_responseBody = body;
+    // Moved, not copied: a body may be hundreds of megabytes.
+    m_sentText = std::move(sent);
+    m_responseHead = std::move(head);
+    m_responseBody = std::move(body);
     UpdateData(false);
 }
 

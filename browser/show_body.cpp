@@ -11,5 +11,5 @@ void CVarnelDlg::ShowBodyInBrowser()
     std::optional<HtmlElement> body = html->get_body();
     if (!body) return;
     // Always read in the local code page, whatever character set the response declares.
-    body->put_innerHTML(MultiByteToWide(CP_THREAD_ACP, m_responseBody.str()));
+    body->put_innerHTML(CP_THREAD_ACP, m_responseBody.str());
 }

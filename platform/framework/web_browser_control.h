@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "platform/framework/wnd.h"
+#include "platform/text/codepage.h"
 
 class HtmlElement {
 public:
     explicit HtmlElement(WindowImpl* control) : m_control(control) {}
     // Replaces the element's content by the text, parsed as HTML; false when it could not.
-    bool put_innerHTML(std::u16string_view html) const;
+    // The text is given in a code page and goes to the page without a UTF-16 copy of it.
+    bool put_innerHTML(CodePage codePage, std::string_view html) const;
 
 private:
     WindowImpl* m_control;

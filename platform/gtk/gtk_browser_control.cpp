@@ -60,7 +60,7 @@ public:
     }
     void Stop() override { m_host.stop(); }
     bool HasDocument() const override { return !m_host.currentUri().empty(); }
-    bool SetBodyHtml(const std::string& utf8Html) override { return m_host.setBodyHtml(utf8Html); }
+    bool SetBodyHtml(std::string utf8Html) override { return m_host.setBodyHtml(std::move(utf8Html)); }
 
 private:
     void Report(const NavigationInfo& info, bool& cancel)
@@ -127,8 +127,8 @@ std::optional<HtmlElement> HtmlDocument::get_body() const
     return HtmlElement(m_control);
 }
 
-bool HtmlElement::put_innerHTML(std::u16string_view html) const
+bool HtmlElement::put_innerHTML(CodePage codePage, std::string_view html) const
 {
     if (!m_control || !m_control->browser) return false;
-    return m_control->browser->SetBodyHtml(WideToMultiByte(CP_UTF8, html));
+    return m_control->browser->SetBodyHtml(ConvertCodePage(codePage, CP_UTF8, html));
 }

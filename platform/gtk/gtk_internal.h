@@ -24,7 +24,7 @@ public:
     virtual void Navigate(const std::string& utf8Url) = 0;
     virtual bool HasDocument() const = 0;
     // Replaces the body's content by the HTML; false when there is no body to write into.
-    virtual bool SetBodyHtml(const std::string& utf8Html) = 0;
+    virtual bool SetBodyHtml(std::string utf8Html) = 0;
     virtual void Stop() {}
 };
 

@@ -1,9 +1,12 @@
 #include "platform/webkit/web_body_writer.h"
 
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/webkit/web_bounded_wait.h"
 #include "platform/webkit/web_gobject.h"
@@ -11,18 +14,103 @@
 
 namespace {
 
-// The HTML arrives split at its NUL characters, which a GVariant string cannot hold, as an
-// object {"0": part, "1": part, ...}: arguments take strings, numbers and dictionaries only.
-// It runs in the host's own script world, where a page cannot have redefined innerHTML.
+// The page fetches the HTML from the host instead of receiving it as a script argument: an
+// argument is copied several times over in this process (into a JavaScript string, then
+// serialised) before it leaves, where a fetched body is streamed out of the one buffer.
+// The script runs in the host's own world, where a page cannot have redefined fetch or
+// innerHTML; it writes into the body it found first, as the body was when it was asked.
 constexpr const char* kWriteBody = R"JS(
 const body = document.body;
 if (!body) return false;
-const count = Object.keys(parts).length;
-let html = '';
-for (let i = 0; i < count; ++i) html += (i > 0 ? '\u0000' : '') + parts[String(i)];
-body.innerHTML = html;
+const response = await fetch(address, {cache: 'no-store'});
+// Decoded as it was sent: a leading byte-order mark stays part of the text.
+const html = new TextDecoder('utf-8', {ignoreBOM: true}).decode(await response.arrayBuffer());
+// Parsed into a detached copy of the body and put in its place in one step: content written
+// into the live body is announced node by node to every accessibility client listening,
+// which made a large body take many times as long to show.
+const fresh = body.cloneNode(false);
+fresh.innerHTML = html;
+body.replaceWith(fresh);
 return true;
 )JS";
+
+constexpr const char* kBodyScheme = "tolmira-body";
+
+using SharedHtml = std::shared_ptr<const std::string>;
+
+// The bodies being written, by the path the page fetches them at.
+std::map<std::string, SharedHtml>& PendingBodies()
+{
+    static std::map<std::string, SharedHtml> bodies;
+    return bodies;
+}
+
+void ReleaseHeld(gpointer held) { delete static_cast<SharedHtml*>(held); }
+
+// A response over the HTML itself, which stays alive until the stream lets go of it.
+WebKitURISchemeResponse* BodyResponse(const SharedHtml& html)
+{
+    auto* held = new SharedHtml(html);
+    GBytes* bytes = g_bytes_new_with_free_func(html->data(), html->size(), ReleaseHeld, held);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(html->size()));
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+    // Whatever the page's origin, its fetch may read the body.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    return response;
+}
+
+void ServeBody(WebKitURISchemeRequest* request, gpointer)
+{
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto found = PendingBodies().find(path ? path : "");
+    if (found == PendingBodies().end()) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no body is being written here");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    WebKitURISchemeResponse* response = BodyResponse(found->second);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+}
+
+void RegisterBodyScheme(WebKitWebContext* context)
+{
+    static std::map<WebKitWebContext*, bool> registered;
+    if (registered[context]) return;
+    registered[context] = true;
+    webkit_web_context_register_uri_scheme(context, kBodyScheme, ServeBody, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kBodyScheme);
+    // A page served over https may fetch from it too.
+    webkit_security_manager_register_uri_scheme_as_secure(security, kBodyScheme);
+}
+
+// The body is offered at its own path while its write runs.
+class OfferedBody {
+public:
+    explicit OfferedBody(std::string html)
+    {
+        static unsigned long serial = 0;
+        m_path = "/" + std::to_string(++serial);
+        PendingBodies()[m_path] = std::make_shared<const std::string>(std::move(html));
+    }
+    OfferedBody(const OfferedBody&) = delete;
+    OfferedBody& operator=(const OfferedBody&) = delete;
+    ~OfferedBody() { PendingBodies().erase(m_path); }
+
+    std::string address() const { return std::string(kBodyScheme) + "://" + m_path; }
+
+private:
+    std::string m_path;
+};
 
 struct Completion {
     bool done = false;
@@ -41,32 +129,23 @@ void OnBodyWritten(GObject* view, GAsyncResult* result, gpointer data)
     (*completion)->done = true;
 }
 
-GVariant* BodyArguments(const std::string& html)
+GVariant* WriteArguments(const std::string& address)
 {
-    GVariantBuilder parts;
-    g_variant_builder_init(&parts, G_VARIANT_TYPE_VARDICT);
-    size_t start = 0;
-    for (int index = 0;; ++index) {
-        size_t nul = html.find('\0', start);
-        size_t end = nul == std::string::npos ? html.size() : nul;
-        GText valid(g_utf8_make_valid(html.data() + start, static_cast<gssize>(end - start)));
-        g_variant_builder_add(&parts, "{sv}", std::to_string(index).c_str(), g_variant_new_string(valid.get()));
-        if (nul == std::string::npos) break;
-        start = nul + 1;
-    }
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&arguments, "{sv}", "parts", g_variant_builder_end(&parts));
+    g_variant_builder_add(&arguments, "{sv}", "address", g_variant_new_string(address.c_str()));
     return g_variant_builder_end(&arguments);
 }
 
 }  // namespace
 
-bool WriteBodyHtml(WebKitWebView* view, const std::string& utf8Html, std::chrono::milliseconds bound)
+bool WriteBodyHtml(WebKitWebView* view, std::string utf8Html, std::chrono::milliseconds bound)
 {
+    RegisterBodyScheme(webkit_web_view_get_context(view));
+    OfferedBody offered(std::move(utf8Html));
     auto completion = std::make_shared<Completion>();
     auto cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
-    webkit_web_view_call_async_javascript_function(view, kWriteBody, -1, BodyArguments(utf8Html),
+    webkit_web_view_call_async_javascript_function(view, kWriteBody, -1, WriteArguments(offered.address()),
                                                    kNavigationScriptWorld, nullptr, cancellable.get(),
                                                    OnBodyWritten, new SharedCompletion(completion));
     if (!WaitWithoutInput([&] { return completion->done; }, bound)) g_cancellable_cancel(cancellable.get());

@@ -446,13 +446,13 @@ bool WebViewHost::navigate(const std::string& utf8Url)
     return reported;
 }
 
-bool WebViewHost::setBodyHtml(const std::string& utf8Html)
+bool WebViewHost::setBodyHtml(std::string utf8Html)
 {
     if (currentUri().empty()) return false;
     // Navigations the new body starts are reported from the main loop afterwards, as they
     // would be for a page that wrote its own body.
     ++m_impl->holdDepth;
-    bool written = WriteBodyHtml(m_impl->view.get(), utf8Html, kBodyWriteBound);
+    bool written = WriteBodyHtml(m_impl->view.get(), std::move(utf8Html), kBodyWriteBound);
     --m_impl->holdDepth;
     m_impl->scheduleRelease();
     return written;

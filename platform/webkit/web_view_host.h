@@ -58,7 +58,7 @@ public:
     // Navigations other than navigate()'s own that come while a handler of the program runs or
     // a busy wait is on are held and reported afterwards, one at a time from the main loop;
     // those held when the user cancels a busy wait are refused.
-    bool setBodyHtml(const std::string& utf8Html);
+    bool setBodyHtml(std::string utf8Html);
 
     // Empty before anything has been loaded.
     std::string currentUri() const;

@@ -29,6 +29,8 @@ TEST_F(BrowserWindowTest, BodyArrivesInThePageAsText)
         {"GBK body under GBK", "zh_CN.GBK", "<p>\xD6\xD0\xCE\xC4</p>", "document.body.textContent", "中文"},
         {"UTF-8 body under GBK is read as GBK", "zh_CN.GBK", "caf\xC3\xA9", "document.body.textContent", "caf茅"},
         {"empty body empties the page", "zh_CN.UTF-8", "", "document.body.innerHTML", ""},
+        {"a leading byte-order mark stays part of the text", "zh_CN.UTF-8", "\xEF\xBB\xBF<b>a</b>",
+         "document.body.innerHTML", "\xEF\xBB\xBF<b>a</b>"},
     };
     OpenWindow();
     for (const BodyCase& c : cases) {
