@@ -39,7 +39,7 @@ TEST_F(CatalogueTest, DoubleClickRecallsUrlFormDataAndNameWithoutSending)
         EXPECT_EQ(ShownBoxes(), (Boxes{cases[i].shownUrl, cases[i].shownPost, cases[i].name}));
         EXPECT_EQ(dlg->m_commandName, cases[i].name);
     }
-    ui_testing::PumpEvents(300);
+    ui_testing::PumpEvents(300);  // a fixed wait: no connection may arrive in it
     EXPECT_EQ(server.connectionCount(), 0u) << "recall only fills the boxes";
     EXPECT_TRUE(dlg->m_sentText.IsEmpty());
     EXPECT_EQ(Dictionary(), dictionaryAtStart);
