@@ -4,6 +4,7 @@
 #include <map>
 
 #include "browser/web_browser2.h"
+#include "commands/command_catalogue.h"
 #include "platform/framework/controls.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/event_sink.h"
@@ -25,8 +26,8 @@ public:
     CString m_responseBody;
     CListBox m_commandList;
     CString m_commandName;
-    // Command name to "URL,form data"; keys are unique and compared byte for byte.
-    std::map<CString, CString> m_commands;
+    // The commands behind the list: each entry's stored name, and its URL and form data.
+    CommandCatalogue m_commands;
     CRect m_lastClientRect;
     CEditEx m_urlEdit;
     CEditEx m_postDataEdit;

@@ -1,8 +1,12 @@
-// Wall time and peak memory of Fetch bringing back a 100 MB body from a loopback server, beside
-// two references measured in the same run: a bare loop that receives the same body in recv
-// calls of at most 511 bytes and throws it away, and curl saving it to a file; a third loop that
-// keeps the body in one string shows what merely holding it in memory costs on this machine. Each variant
-// runs in a child process of its own so that its peak resident size can be read on its own.
+// Where a user waits on the request engine, each beside its reference in the same run. The
+// variants of one benchmark take turns round after round (interleaved), each in a child process
+// of its own, so that its time, page faults and peak memory are its own; the summary gives the
+// median, minimum and maximum over the rounds.
+//   body    a 100 MB body from a loopback server: Fetch against a bare loop of recv(511) that
+//           keeps nothing, and the exchange with and without its worker thread
+//   gets    1000 small GETs from nginx on loopback through Fetch, against one `curl --http1.0`
+//           process fetching the same 1000 URLs
+// Usage: fetch_bench [body|gets]... [--rounds N]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -14,21 +18,22 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
+#include "request/exchange_run.h"
 #include "request/request.h"
+#include "tests/request/nginx_server.h"
 #include "tests/support/loopback_address.h"
 
 namespace {
 
 constexpr size_t kBodySize = 100'000'000;
 constexpr size_t kPatternSize = 64 * 1024;
+constexpr int kSmallGets = 1000;
 
 // Serves every connection the same body: the request head is read, the reply sent whole.
 class BodyServer {
@@ -108,15 +113,10 @@ private:
     std::thread m_thread;
 };
 
-BodyServer& Server()
-{
-    static BodyServer server;
-    return server;
-}
-
 struct ChildRun {
-    double seconds = 0;
+    double ms = 0;
     long peakKb = 0;
+    long faults = 0;
     bool ok = false;
 };
 
@@ -130,41 +130,75 @@ ChildRun RunInChild(const std::function<int()>& work)
     rusage usage{};
     ChildRun run;
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     run.peakKb = usage.ru_maxrss;
+    run.faults = usage.ru_minflt + usage.ru_majflt;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
-int FetchBody()
+struct Variant {
+    std::string name;
+    std::function<int()> work;
+    std::vector<ChildRun> runs;
+};
+
+template <typename T>
+T Median(std::vector<T> values)
 {
-    CString postData, head, body;
-    Request request;
-    request.Fetch(false, Server().url().c_str(), postData, head, body);
-    return static_cast<size_t>(body.GetLength()) == kBodySize ? 0 : 1;
+    std::sort(values.begin(), values.end());
+    return values.empty() ? T{} : values[values.size() / 2];
 }
 
-// Connects and asks for the body; -1 when the server cannot be reached.
-int OpenBodyConnection()
+double MedianMs(const Variant& v)
+{
+    std::vector<double> ms;
+    for (const ChildRun& r : v.runs) ms.push_back(r.ms);
+    return Median(ms);
+}
+
+// Round after round, every variant once, the order turned each round.
+bool RunInterleaved(std::vector<Variant>& variants, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t k = 0; k < variants.size(); ++k) {
+            Variant& v = variants[(k + static_cast<size_t>(round)) % variants.size()];
+            ChildRun run = RunInChild(v.work);
+            if (!run.ok) {
+                std::fprintf(stderr, "%s did not bring back what it should\n", v.name.c_str());
+                return false;
+            }
+            v.runs.push_back(run);
+        }
+    }
+    return true;
+}
+
+void PrintTable(const std::vector<Variant>& variants)
+{
+    std::printf("%-34s %10s %10s %10s %12s %10s\n", "variant", "median ms", "min ms", "max ms", "page faults",
+                "peak MB");
+    for (const Variant& v : variants) {
+        std::vector<double> ms;
+        std::vector<long> faults, peak;
+        for (const ChildRun& r : v.runs) {
+            ms.push_back(r.ms);
+            faults.push_back(r.faults);
+            peak.push_back(r.peakKb);
+        }
+        std::printf("%-34s %10.1f %10.1f %10.1f %12ld %10.1f\n", v.name.c_str(), Median(ms),
+                    *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), Median(faults),
+                    *std::max_element(peak.begin(), peak.end()) / 1024.0);
+    }
+}
+
+int BareReceiveLoop(uint16_t port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(Server().port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    sockaddr_in address = testing_support::LoopbackAddress(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 1;
     const char request[] = "GET /body.bin HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
     ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
-    return fd;
-}
-
-int BareReceiveLoop()
-{
-    int fd = OpenBodyConnection();
-    if (fd < 0) return 1;
     char area[512];
     size_t total = 0;
     for (ssize_t got; (got = ::recv(fd, area, 511, 0)) > 0;) total += static_cast<size_t>(got);
@@ -172,103 +206,140 @@ int BareReceiveLoop()
     return total > kBodySize ? 0 : 1;
 }
 
-// The same loop keeping every byte in one growing string: what holding the body costs.
-int BareCollectingLoop()
+int FetchBody(const std::string& url)
 {
-    int fd = OpenBodyConnection();
-    if (fd < 0) return 1;
-    char area[512];
-    std::string all;
-    for (ssize_t got; (got = ::recv(fd, area, 511, 0)) > 0;) all.append(area, static_cast<size_t>(got));
-    ::close(fd);
-    benchmark::DoNotOptimize(all.data());
-    return all.size() > kBodySize ? 0 : 1;
+    CString postData, head, body;
+    Request request;
+    request.Fetch(false, url.c_str(), postData, head, body);
+    return static_cast<size_t>(body.GetLength()) == kBodySize ? 0 : 1;
 }
 
-int Curl(const std::string& file)
+// The exchange as Fetch runs it, on the calling thread or on a worker that the caller joins.
+int ExchangeOnly(const std::string& url, bool onWorker)
 {
-    std::string url = Server().url();
-    ::execl("/usr/bin/curl", "curl", "--http1.0", "-s", "-o", file.c_str(), url.c_str(), static_cast<char*>(nullptr));
+    ExchangeWatch watch;
+    ExchangeRun run;
+    auto exchange = [&] { run = RunExchange(url.c_str(), nullptr, nullptr, 0, false, &watch); };
+    if (onWorker) {
+        std::thread worker(exchange);
+        worker.join();
+    } else {
+        exchange();
+    }
+    return run.response.body.size() == kBodySize ? 0 : 1;
+}
+
+void BodyBenchmark(int rounds)
+{
+    BodyServer server;
+    const std::string url = server.url();
+    std::vector<Variant> variants = {
+        {"bare recv(511), keeping nothing", [&] { return BareReceiveLoop(server.port()); }, {}},
+        {"Fetch", [&] { return FetchBody(url); }, {}},
+        {"exchange on the calling thread", [&] { return ExchangeOnly(url, false); }, {}},
+        {"exchange on a worker thread", [&] { return ExchangeOnly(url, true); }, {}},
+    };
+    std::printf("\n100 MB body from loopback, %d interleaved rounds\n", rounds);
+    if (!RunInterleaved(variants, rounds)) return;
+    PrintTable(variants);
+    double bare = MedianMs(variants[0]);
+    long peakKb = 0;
+    for (const ChildRun& r : variants[1].runs) peakKb = std::max(peakKb, r.peakKb);
+    std::printf("Fetch / bare loop: %.2f (goal at most 1.25); Fetch peak / body: %.2f (goal at most 1.2)\n",
+                MedianMs(variants[1]) / bare, peakKb * 1024.0 / kBodySize);
+    std::printf("exchange with worker / without: %.3f (goal within 5%%)\n",
+                MedianMs(variants[3]) / MedianMs(variants[2]));
+}
+
+int ManyFetches(const std::vector<std::string>& urls, size_t bodySize)
+{
+    for (const std::string& url : urls) {
+        CString postData, head, body;
+        Request request;
+        request.Fetch(false, url.c_str(), postData, head, body);
+        if (static_cast<size_t>(body.GetLength()) != bodySize) return 1;
+    }
+    return 0;
+}
+
+int ManyExchanges(const std::vector<std::string>& urls, size_t bodySize, bool onWorker)
+{
+    for (const std::string& url : urls) {
+        ExchangeWatch watch;
+        ExchangeRun run;
+        auto exchange = [&] { run = RunExchange(url.c_str(), nullptr, nullptr, 0, false, &watch); };
+        if (onWorker) {
+            std::thread worker(exchange);
+            worker.join();
+        } else {
+            exchange();
+        }
+        if (run.response.body.size() != bodySize) return 1;
+    }
+    return 0;
+}
+
+int CurlAll(const std::vector<std::string>& urls)
+{
+    std::vector<const char*> argv = {"curl", "--http1.0", "-s", "-S"};
+    for (const std::string& url : urls) {
+        argv.push_back("-o");
+        argv.push_back("/dev/null");
+        argv.push_back(url.c_str());
+    }
+    argv.push_back(nullptr);
+    ::execv("/usr/bin/curl", const_cast<char* const*>(argv.data()));
     return 127;
 }
 
-struct Summary {
-    std::vector<double> seconds;
-    long peakKb = 0;
-};
-std::map<std::string, Summary>& Summaries()
+void GetsBenchmark(int rounds)
 {
-    static std::map<std::string, Summary> summaries;
-    return summaries;
-}
-
-void Measure(benchmark::State& state, const std::string& name, const std::function<int()>& work)
-{
-    Summary& summary = Summaries()[name];
-    for (auto _ : state) {
-        ChildRun run = RunInChild(work);
-        if (!run.ok) {
-            state.SkipWithError("the variant did not bring back the whole body");
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        summary.seconds.push_back(run.seconds);
-        summary.peakKb = std::max(summary.peakKb, run.peakKb);
+    request_testing::NginxServer nginx;
+    if (!nginx.running()) {
+        std::fprintf(stderr, "nginx did not start: %s\n", nginx.errorLog().c_str());
+        return;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
-    state.counters["peak_MB"] = static_cast<double>(summary.peakKb) / 1024.0;
-}
-
-void BM_Fetch(benchmark::State& state) { Measure(state, "Fetch", FetchBody); }
-void BM_BareRecv511(benchmark::State& state) { Measure(state, "bare recv(511)", BareReceiveLoop); }
-void BM_BareCollect511(benchmark::State& state) { Measure(state, "bare, collecting", BareCollectingLoop); }
-void BM_Curl(benchmark::State& state)
-{
-    char path[] = "/tmp/tolmira-curl-XXXXXX";
-    int fd = ::mkstemp(path);
-    if (fd >= 0) ::close(fd);
-    Measure(state, "curl --http1.0", [&] { return Curl(path); });
-    ::unlink(path);
-}
-
-BENCHMARK(BM_BareRecv511)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BareCollect511)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Fetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Curl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void PrintSummary()
-{
-    auto& all = Summaries();
-    std::printf("\n%-16s %12s %12s %14s\n", "variant", "median ms", "peak MB", "peak / body");
-    for (const auto& [name, summary] : all)
-        std::printf("%-16s %12.1f %12.1f %14.2f\n", name.c_str(), Median(summary.seconds) * 1000,
-                    summary.peakKb / 1024.0, summary.peakKb * 1024.0 / kBodySize);
-    auto time = [&](const char* name) { return all.count(name) ? Median(all[name].seconds) : 0.0; };
-    if (time("bare recv(511)") > 0 && time("Fetch") > 0)
-        std::printf("Fetch / bare recv(511) time: %.2f (goal at most 1.25)\n", time("Fetch") / time("bare recv(511)"));
-    if (time("bare, collecting") > 0 && time("Fetch") > 0)
-        std::printf("Fetch / bare collecting time: %.2f\n", time("Fetch") / time("bare, collecting"));
-    if (time("curl --http1.0") > 0 && time("Fetch") > 0)
-        std::printf("Fetch / curl time: %.2f\n", time("Fetch") / time("curl --http1.0"));
-    if (all.count("Fetch"))
-        std::printf("Fetch peak memory / body: %.2f (goal under 3)\n", all["Fetch"].peakKb * 1024.0 / kBodySize);
+    const std::string page = "<html><body>" + std::string(1000, 's') + "</body></html>\n";
+    std::vector<std::string> urls;
+    for (int i = 0; i < kSmallGets; ++i) {
+        std::string name = "p" + std::to_string(i) + ".html";
+        nginx.serve(name, page);
+        urls.push_back(nginx.url("/" + name));
+    }
+    std::vector<Variant> variants = {
+        {"one curl --http1.0 process", [&] { return CurlAll(urls); }, {}},
+        {"Fetch", [&] { return ManyFetches(urls, page.size()); }, {}},
+        {"exchange on the calling thread", [&] { return ManyExchanges(urls, page.size(), false); }, {}},
+        {"exchange on a worker thread", [&] { return ManyExchanges(urls, page.size(), true); }, {}},
+    };
+    std::printf("\n%d small GETs from nginx on loopback, %d interleaved rounds\n", kSmallGets, rounds);
+    if (!RunInterleaved(variants, rounds)) return;
+    PrintTable(variants);
+    std::printf("Fetch / curl: %.2f (goal at most 0.7)\n", MedianMs(variants[1]) / MedianMs(variants[0]));
+    std::printf("exchange with worker / without: %.3f (goal within 5%%)\n",
+                MedianMs(variants[3]) / MedianMs(variants[2]));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Server();  // listening before any child needs it
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
+    int rounds = 9;
+    std::vector<std::string> which;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else
+            which.push_back(argv[i]);
+    }
+    if (which.empty()) which = {"body", "gets"};
+    for (const std::string& name : which) {
+        if (name == "body")
+            BodyBenchmark(rounds);
+        else if (name == "gets")
+            GetsBenchmark(rounds);
+        else
+            std::fprintf(stderr, "unknown benchmark %s (body, gets)\n", name.c_str());
+    }
     return 0;
 }

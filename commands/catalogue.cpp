@@ -2,38 +2,34 @@
 // recall, kept in step with the command store.
 #include "app/varnel_dlg.h"
 #include "commands/command_store.h"
+#include "commands/store_failure.h"
 #include "platform/framework/message_box.h"
 #include "platform/text/codepage.h"
 
 namespace {
 
-CString CommandValue(const CString& url, const CString& postData) { return url + "," + postData; }
-
-// The URL is what stands before the first comma; everything behind it is form data.
-void SplitCommandValue(const CString& value, CString& url, CString& postData)
+// The entry that Save updates: the selected one when it carries the name (names the locale
+// cannot show may look alike in the list), else the first that does.
+const CatalogueEntry* ListedEntry(const CListBox& list, const CommandCatalogue& commands, const CString& name)
 {
-    int comma = value.Find(',');
-    url = comma < 0 ? CString() : value.Left(comma);
-    postData = comma < 0 ? value : value.Mid(comma + 1);
+    const CatalogueEntry* selected = commands.EntryAt(list.GetCurSel());
+    if (selected && selected->shown == name) return selected;
+    return commands.FindShown(name);
 }
 
-bool ListHolds(const CListBox& list, const CString& name)
+// A write the store refused is never passed over in silence.
+void ReportRefusal(const char* what, const StoreResult& result)
 {
-    CString entry;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        list.GetText(i, entry);
-        if (entry == name) return true;
-    }
-    return false;
+    AfxMessageBox(LocalText(std::string(what) + "\n" + StoreFailureReason(result)).c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
 
 void CVarnelDlg::LoadCommands()
 {
-    for (const CommandRow& row : ReadCommands()) {
-        m_commandList.InsertString(-1, row.name);
-        m_commands.try_emplace(row.name, CommandValue(row.url, row.postData));
+    for (CommandRow& row : ReadCommands()) {
+        if (m_commandList.InsertString(-1, row.name) != LB_ERR) m_commands.AppendEntry(row.name, row.storedName);
+        m_commands.AddIfAbsent(row.storedName, CommandRequest{std::move(row.url), std::move(row.postData)});
     }
 }
 
@@ -44,37 +40,55 @@ void CVarnelDlg::OnSave()
         AfxMessageBox(LocalText("指令名为空").c_str(), MB_OK);
         return;
     }
-    if (ListHolds(m_commandList, m_commandName)) {
-        // A refused update must not look done: the dictionary keeps what the store keeps.
-        if (UpdateCommand(m_commandName, m_url, m_postData)) m_commands[m_commandName] = CommandValue(m_url, m_postData);
+    if (const CatalogueEntry* listed = ListedEntry(m_commandList, m_commands, m_commandName)) {
+        // The listed entry's own stored name reaches its row, also one the locale cannot show.
+        StoredName name = listed->stored;
+        StoreResult result = UpdateCommand(name, m_url, m_postData);
+        // The list shows the name but its row is gone (removed behind the window's back):
+        // Save is there to keep the command, so the row is put back.
+        if (result && result.changedRows == 0) result = InsertCommand(name, m_url, m_postData);
+        // A refused write must not look done: the dictionary keeps what the store keeps.
+        if (!result) {
+            ReportRefusal("保存失败", result);
+            return;
+        }
+        m_commands[name] = CommandRequest{m_url, m_postData};
         return;
     }
-    if (!InsertCommand(m_commandName, m_url, m_postData)) return;
-    m_commandList.InsertString(-1, m_commandName);
-    m_commands.try_emplace(m_commandName, CommandValue(m_url, m_postData));
+    StoredName name = StoredNameOf(m_commandName);
+    if (StoreResult result = InsertCommand(name, m_url, m_postData); !result) {
+        ReportRefusal("保存失败", result);
+        return;
+    }
+    if (m_commandList.InsertString(-1, m_commandName) != LB_ERR) m_commands.AppendEntry(m_commandName, name);
+    m_commands.AddIfAbsent(name, CommandRequest{m_url, m_postData});
     UpdateData(false);
 }
 
 void CVarnelDlg::OnDelete()
 {
     int selected = m_commandList.GetCurSel();
-    if (selected == LB_ERR) return;
-    CString name;
-    m_commandList.GetText(selected, name);
+    const CatalogueEntry* entry = m_commands.EntryAt(selected);
+    if (selected == LB_ERR || !entry) return;
+    StoredName name = entry->stored;
     // Only what the store really let go of leaves the window.
-    if (!DeleteCommand(name)) return;
+    if (StoreResult result = DeleteCommand(name); !result) {
+        ReportRefusal("删除失败", result);
+        return;
+    }
     m_commandList.DeleteString(selected);
-    m_commands.erase(name);
+    m_commands.RemoveEntry(selected);
+    m_commands.Erase(name);
 }
 
 void CVarnelDlg::OnCommandListDblClk()
 {
     int selected = m_commandList.GetCurSel();
-    if (selected == LB_ERR) return;
-    CString name;
-    m_commandList.GetText(selected, name);
-    CString value = m_commands[name];
-    m_commandName = name;
-    SplitCommandValue(value, m_url, m_postData);
+    const CatalogueEntry* entry = m_commands.EntryAt(selected);
+    if (selected == LB_ERR || !entry) return;
+    CommandRequest request = m_commands[entry->stored];
+    m_commandName = entry->shown;
+    m_url = request.url;
+    m_postData = request.postData;
     UpdateData(false);
 }

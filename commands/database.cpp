@@ -4,10 +4,6 @@ namespace {
 
 constexpr const char* kDatabasePath = "./httpcmd.db3";
 
-// A second copy of the program saving at the same moment makes us wait this long for its
-// lock instead of failing the Save outright.
-constexpr int kBusyTimeoutMs = 3000;
-
 }  // namespace
 
 Database::Database()
@@ -16,7 +12,19 @@ Database::Database()
     int rc = sqlite3_open_v2(kDatabasePath, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     m_db.reset(db);  // a failed open still hands back a handle that must be closed
     m_open = rc == SQLITE_OK && db != nullptr;
+    m_openCode = rc != SQLITE_OK ? rc : db ? SQLITE_OK : SQLITE_NOMEM;
+    if (!db) return;
+    // The detailed codes tell a read-only directory from a read-only file, and the like.
+    sqlite3_extended_result_codes(db, 1);
     if (m_open) sqlite3_busy_timeout(db, kBusyTimeoutMs);
+}
+
+StoreResult Database::Failure() const
+{
+    if (!m_db) return StoreResult{m_openCode, sqlite3_errstr(m_openCode), 0};
+    int code = sqlite3_extended_errcode(m_db.get());
+    if (code == SQLITE_OK) code = m_openCode != SQLITE_OK ? m_openCode : SQLITE_ERROR;
+    return StoreResult{code, sqlite3_errmsg(m_db.get()), 0};
 }
 
 Statement::Statement(const Database& db, std::string_view sql)

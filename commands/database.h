@@ -6,17 +6,28 @@
 
 #include <sqlite3.h>
 
+#include "commands/command_store.h"
+
+// A second copy of the program saving at the same moment makes us wait this long for its
+// lock instead of failing the Save outright.
+constexpr int kBusyTimeoutMs = 3000;
+
 class Database {
 public:
     // Opens read-write and creates a missing file, as any other SQLite client would.
     Database();
     bool IsOpen() const { return m_open; }
     sqlite3* handle() const { return m_db.get(); }
+    // What the last failure on this connection was, the open included.
+    StoreResult Failure() const;
+    // Rows changed by the last insert, update or delete.
+    int ChangedRows() const { return m_db ? sqlite3_changes(m_db.get()) : 0; }
 
 private:
     struct Close { void operator()(sqlite3* db) const { sqlite3_close(db); } };
     std::unique_ptr<sqlite3, Close> m_db;
     bool m_open = false;
+    int m_openCode = SQLITE_OK;
 };
 
 class Statement {

@@ -1,52 +1,92 @@
 #include "request/request.h"
 
 #include <cstring>
+#include <string>
+#include <thread>
 
-#include "platform/framework/message_box.h"
 #include "platform/text/codepage.h"
-#include "request/heap_block.h"
-#include "request/huge_pages.h"
+#include "platform/framework/message_box.h"
+#include "request/decompress.h"
+#include "request/exchange_run.h"
+
+ExchangeWaiter CurrentExchangeWaiter();
+FetchObserver CurrentFetchObserver();
 
 namespace {
 const char* const kFormContentType = "Content-Type: application/x-www-form-urlencoded\r\n";
 
-// Exchange writes a NUL behind the data, so it gets a copy with room for one.
-HeapBlock PrivateCopy(const CString& text)
+// The caller's strings take texts: each ends at its first NUL.
+void CutAtNul(std::string& text)
 {
-    size_t length = static_cast<size_t>(text.GetLength());
-    HeapBlock copy(static_cast<char*>(std::malloc(length + 1)));
-    if (copy) std::memcpy(copy.get(), text.GetString(), length + 1);
-    return copy;
+    if (const void* nul = std::memchr(text.data(), 0, text.size()))
+        text.resize(static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
 }
-
-// The body taken as NUL-terminated text into a string whose room is reserved, and advised for
-// huge pages, before the copy fills it.
-void AssignText(CString& target, const char* text)
+// The body as text: decompressed when the head says it was compressed, then cut at its first
+// NUL. A body that does not decompress stays as it came, and the notice says so.
+void TakeBodyAsText(ExchangeRun& run, size_t cap)
 {
-    size_t length = text ? std::strlen(text) : 0;
-    std::string& bytes = target.str();
-    bytes.clear();
-    bytes.reserve(length);
-    AdviseHugePages(bytes.data(), length);
-    bytes.append(text ? text : "", length);
+    ResponseRead& response = run.response;
+    std::string_view coding = FindHeader(response.head, "Content-Encoding");
+    ContentCoding kind = CodingOf(coding);
+    if ((kind == ContentCoding::Gzip || kind == ContentCoding::Deflate) && !response.body.empty()) {
+        std::string plain;
+        DecompressStatus status = Decompress(kind, response.body, cap, plain);
+        if (status == DecompressStatus::Ok) {
+            response.body.swap(plain);
+            CutAtNul(response.body);
+            return;
+        } else {
+            if (!run.notice.empty()) run.notice += "\n";
+            run.notice += exchange_text::NotDecompressed(std::string(coding), static_cast<int>(status), cap);
+        }
+    }
+    // The reader noted where the first NUL arrived, so the body needs no second scan.
+    if (response.firstNul != std::string::npos) response.body.resize(response.firstNul);
 }
 }  // namespace
 
 void Request::Fetch(bool isPost, const char* url, CString& postData, CString& responseHead, CString& responseBody)
 {
-    OwnedExchangeResult result;
-    int failed = 1;
-    if (isPost) {
-        HeapBlock copy = PrivateCopy(postData);
-        if (copy) failed = Exchange(url, kFormContentType, copy.get(), postData.GetLength(), result.record());
-    } else {
-        failed = Exchange(url, nullptr, nullptr, 0, result.record());
+    ExchangeWatch watch;
+    ExchangeRun run;
+    // The worker only reads the form data: the window's thread changes nothing while it waits.
+    const std::string& form = postData.str();
+    // The window's thread only waits; the exchange runs beside it so that the window can paint
+    // and cancel meanwhile.
+    std::thread worker([&] {
+        run = RunExchange(url, isPost ? kFormContentType : nullptr, isPost ? form.data() : nullptr,
+                          isPost ? form.size() : 0, isPost, &watch);
+        if (run.failure == ExchangeFailure::None) TakeBodyAsText(run, Limits().responseBytes);
+        watch.finished.store(true);
+    });
+    if (ExchangeWaiter waiter = CurrentExchangeWaiter()) waiter(watch);
+    worker.join();
+
+    const bool failed = run.failure != ExchangeFailure::None;
+    std::string& body = run.response.body;
+
+    FetchOutcome outcome;
+    outcome.failed = failed;
+    outcome.reason = run.reason;
+    outcome.notice = run.notice;
+    outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - watch.started);
+    outcome.bytesSent = watch.bytesSent.load();
+    outcome.bytesReceived = watch.bytesReceived.load();
+    if (!failed) {
+        const std::string& head = run.response.head;
+        outcome.statusLine = head.substr(0, head.find_first_of("\r\n"));
+        outcome.bodyBytes = body.size();
     }
+    if (FetchObserver observer = CurrentFetchObserver()) observer(outcome);
     if (failed) {
-        MessageBox(nullptr, LocalText("获取失败").c_str(), "", MB_OK);
+        std::string text = LocalText("获取失败") + "\n" + run.reason;
+        MessageBox(nullptr, text.c_str(), "", MB_OK);
         return;
     }
-    postData = result->transcript;
-    responseHead = result->head;
-    AssignText(responseBody, result->body);
+    CutAtNul(run.transcript);
+    CutAtNul(run.response.head);
+    postData.str() = std::move(run.transcript);
+    responseHead.str() = std::move(run.response.head);
+    // The block the body was received into becomes the caller's string, without a copy.
+    responseBody.str() = std::move(body);
 }

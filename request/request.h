@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/text/CString.h"
+#include "request/exchange_watch.h"
 
 // What Exchange hands back. Each block is NUL-terminated, from the C heap, and released with
 // free() by whoever receives it.
@@ -23,16 +24,25 @@ struct ByteBuffer {
     uint32_t capacity;
 };
 
-// Bounds on the waits and on what one response may take. Process-wide so that tests can
-// shorten them; the program keeps the defaults.
+// The waits of an exchange and what one response may take.
+inline constexpr std::chrono::milliseconds kConnectLimit = std::chrono::seconds(10);
+// Longest wait for the next byte of the response, head and body alike.
+inline constexpr std::chrono::milliseconds kIdleLimit = std::chrono::seconds(30);
+// Longest a send may go without a byte going out.
+inline constexpr std::chrono::milliseconds kSendStallLimit = std::chrono::seconds(30);
+// Head and body together; also the most a compressed body may expand to.
+inline constexpr size_t kResponseCap = size_t{1} << 30;
+
+// The limits in force. Process-wide so that tests can shorten them; the program keeps the
+// defaults.
 struct ExchangeLimits {
     std::chrono::milliseconds connectTimeout;
-    std::chrono::milliseconds receiveTimeout;
-    size_t responseBytes;  // head and body together
+    std::chrono::milliseconds receiveTimeout;  // the idle limit
+    size_t responseBytes;
+    std::chrono::milliseconds sendTimeout;     // the send stall limit
 };
 
-inline constexpr ExchangeLimits kDefaultExchangeLimits{
-    std::chrono::seconds(10), std::chrono::seconds(30), size_t{1} << 30};
+inline constexpr ExchangeLimits kDefaultExchangeLimits{kConnectLimit, kIdleLimit, kResponseCap, kSendStallLimit};
 
 class Request {
 public:
@@ -40,7 +50,8 @@ public:
     virtual ~Request() = default;
 
     // Sends the request and puts the transcript into postData, the head into responseHead and
-    // the body into responseBody; on failure shows "获取失败" and changes none of them.
+    // the body into responseBody; on failure shows "获取失败" with the reason and changes none
+    // of them. The exchange runs on a worker thread while the installed ExchangeWaiter waits.
     void Fetch(bool isPost, const char* url, CString& postData, CString& responseHead, CString& responseBody);
 
     // 0 on success, with `result` filled; 1 when nothing could be exchanged. A non-null postData

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "request/exchange_watch.h"
 
 ScopedSocket::ScopedSocket() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
 
@@ -16,60 +19,60 @@ ScopedSocket::~ScopedSocket()
     if (m_fd >= 0) ::close(m_fd);
 }
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
 
-// Waits for a non-blocking connect to finish; true when it connected.
-bool AwaitConnection(int fd, std::chrono::milliseconds timeout)
+WaitResult WaitFor(int fd, short events, Clock::time_point deadline, const ExchangeWatch* watch)
 {
-    const auto deadline = Clock::now() + timeout;
     for (;;) {
+        if (watch && watch->cancel.load(std::memory_order_relaxed)) return WaitResult::Cancelled;
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd wanted{fd, POLLOUT, 0};
+        if (left.count() <= 0) return WaitResult::TimedOut;
+        if (watch) left = std::min(left, kCancelTick);
+        pollfd wanted{fd, events, 0};
         int ready = ::poll(&wanted, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready <= 0) continue;
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
-        // A peer that accepted and reset at once did connect, as a blocking connect would
-        // have told; the reset shows when sending and receiving.
-        return error == 0 || error == ECONNRESET || error == EPIPE;
+        if (ready < 0 && errno != EINTR) return WaitResult::Failed;
+        // Errors and hang-ups count as ready: the call that follows reports them.
+        if (ready > 0) return WaitResult::Ready;
     }
 }
 
-}  // namespace
-
-bool ConnectWithin(int fd, uint32_t address, uint16_t port, std::chrono::milliseconds timeout)
+ConnectResult ConnectWithin(int fd, uint32_t address, uint16_t port, std::chrono::milliseconds timeout,
+                            const ExchangeWatch* watch, int& error)
 {
+    error = 0;
     // Linux takes 0.0.0.0 as this machine; here it means the name did not resolve.
-    if (address == 0) return false;
+    if (address == 0) return ConnectResult::NoAddress;
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = address;
 
     int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
-    bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 ||
-                     ((errno == EINPROGRESS || errno == EINTR) && AwaitConnection(fd, timeout));
-    return ::fcntl(fd, F_SETFL, flags) == 0 && connected;
-}
-
-void SetReceiveTimeout(int fd, std::chrono::milliseconds timeout)
-{
-    timeval limit{};
-    limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    limit.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-}
-
-long ReceiveSome(int fd, void* into, size_t size)
-{
-    for (;;) {
-        ssize_t got = ::recv(fd, into, size, 0);
-        if (got >= 0 || errno != EINTR) return got;
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        error = errno;
+        return ConnectResult::Failed;
     }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return ConnectResult::Connected;
+    if (errno != EINPROGRESS && errno != EINTR) {
+        error = errno;
+        return error == ECONNREFUSED ? ConnectResult::Refused : ConnectResult::Failed;
+    }
+    switch (WaitFor(fd, POLLOUT, Clock::now() + timeout, watch)) {
+    case WaitResult::Ready: break;
+    case WaitResult::TimedOut: return ConnectResult::TimedOut;
+    case WaitResult::Cancelled: return ConnectResult::Cancelled;
+    case WaitResult::Failed: error = errno; return ConnectResult::Failed;
+    }
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        error = errno;
+        return ConnectResult::Failed;
+    }
+    // A peer that accepted and reset at once did connect, as a blocking connect would have
+    // told; the reset shows when sending and receiving.
+    if (error == 0 || error == ECONNRESET || error == EPIPE) {
+        error = 0;
+        return ConnectResult::Connected;
+    }
+    return error == ECONNREFUSED ? ConnectResult::Refused : ConnectResult::Failed;
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The TCP socket of one exchange and the bounded waits on it.
+// The TCP socket of one exchange and the bounded, cancellable waits on it. After ConnectWithin
+// the socket stays non-blocking: every wait goes through WaitFor, which looks at the watch's
+// cancel flag in short ticks.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+
+struct ExchangeWatch;
 
 class ScopedSocket {
 public:
@@ -19,13 +23,18 @@ private:
     int m_fd;
 };
 
-// Connects to an address in network byte order; false when refused, unreachable, not
-// answered within `timeout`, or when the address is 0 (a name that did not resolve).
-bool ConnectWithin(int fd, uint32_t address, uint16_t port, std::chrono::milliseconds timeout);
+// How often a wait looks at the cancel flag: well inside the 100 ms a cancel may take.
+inline constexpr std::chrono::milliseconds kCancelTick{20};
 
-// From here on a receive that gets nothing for `timeout` fails.
-void SetReceiveTimeout(int fd, std::chrono::milliseconds timeout);
+enum class WaitResult { Ready, TimedOut, Cancelled, Failed };
 
-// recv(), restarted when a signal interrupts it: bytes received, 0 when the peer closed,
-// negative on error or when the receive timeout ran out.
-long ReceiveSome(int fd, void* into, size_t size);
+// Waits until `fd` is ready for `events` (poll flags), the deadline passes, or the watch (may
+// be null) is cancelled.
+WaitResult WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline, const ExchangeWatch* watch);
+
+enum class ConnectResult { Connected, NoAddress, Refused, TimedOut, Cancelled, Failed };
+
+// Connects to an address in network byte order and leaves the socket non-blocking. NoAddress
+// when the address is 0 (a name that did not resolve); `error` gets the errno of a failure.
+ConnectResult ConnectWithin(int fd, uint32_t address, uint16_t port, std::chrono::milliseconds timeout,
+                            const ExchangeWatch* watch, int& error);

@@ -3,13 +3,19 @@
 # locales the tests use. Quick when everything is already there.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
+packages=(build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
           sqlite3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-wqy-microhei
-          locales nginx-light curl imagemagick dbus-x11 at-spi2-core fonts-liberation2)
+          locales nginx-light curl imagemagick dbus-x11 at-spi2-core fonts-liberation2
+          appstream desktop-file-utils metacity dbus-daemon file python3-gi gir1.2-atspi-2.0
+          gir1.2-gdkpixbuf-2.0 zlib1g-dev)
 
+# One query for all of them: a query per package costs seconds on a busy machine.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p' || true)
+declare -A have=()
+while read -r p; do [ -n "$p" ] && have[$p]=1; done <<<"$installed"
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive

@@ -13,8 +13,8 @@ public:
     explicit CDialog(int templateId, CWnd* parent = nullptr);
     ~CDialog() override;
 
-    // Creates the window and every control of the template, calls OnInitDialog, and handles
-    // messages until EndDialog; Esc and the close box cancel. Returns EndDialog's result,
+    // Creates the window and every control of the template, shows it, calls OnInitDialog, and
+    // handles messages until EndDialog; Esc and the close box cancel. Returns EndDialog's result,
     // or -1 when the window could not be made.
     virtual intptr_t DoModal();
     // The same window without the nested loop: shown at once, for callers that drive it.
@@ -35,6 +35,7 @@ protected:
 
 private:
     bool BuildWindow();
+    bool ShowAndInitialise();
     friend struct DialogState;
 
     int m_templateId;

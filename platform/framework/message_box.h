@@ -14,6 +14,10 @@ class CWnd;
 int MessageBox(CWnd* owner, const char* text, const char* caption, unsigned type);
 int AfxMessageBox(const char* text, unsigned type = MB_OK);
 
+// For a program that opens no window of its own and only has to say why it cannot go on:
+// starts the window system just for this box, or writes the text to stderr without a display.
+void ShowMessageBoxWithoutWindows(int* argc, char*** argv, const char* text, unsigned type);
+
 // The executable's file name without its extension.
 CString AfxGetAppName();
 

@@ -58,8 +58,6 @@ gboolean OnListButtonPress(GtkWidget*, GdkEventButton* event, gpointer data)
     return FALSE;
 }
 
-void OnOuterAllocate(GtkWidget*, GdkRectangle*, gpointer data) { static_cast<WindowImpl*>(data)->allocationCurrent = true; }
-
 GtkWidget* Scrolled(GtkWidget* inner, uint32_t style)
 {
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
@@ -162,7 +160,6 @@ void AfxEnableControlContainer() { g_controlContainerEnabled = true; }
 void PlaceControl(WindowImpl& impl, const CRect& rect)
 {
     impl.placed = rect;
-    impl.allocationCurrent = false;
     gtk_layout_move(GTK_LAYOUT(impl.dialog->client), impl.outer, rect.left, rect.top);
     gtk_widget_set_size_request(impl.outer, std::max(0, rect.Width()), std::max(0, rect.Height()));
     // A resize queued from inside the client's own allocation (a layout on a size change) is
@@ -174,6 +171,53 @@ void PlaceControl(WindowImpl& impl, const CRect& rect)
     GtkAllocation allocation{rect.left, rect.top, minimum.width, minimum.height};
     gtk_widget_size_allocate(impl.outer, &allocation);
 }
+
+namespace {
+
+// The label a screen reader announces for an edit or a list: the text label set right above
+// it, overlapping it sideways, nearest first. Template order would name the form-data box
+// after the receiving-status label that happens to precede it there; on screen each box has
+// its own label above it, and that is what a sighted user reads as its name.
+const ControlTemplate* LabelAbove(const DialogTemplate& tmpl, const ControlTemplate& control)
+{
+    const ControlTemplate* best = nullptr;
+    for (const ControlTemplate& label : tmpl.controls) {
+        if (label.kind != ControlKind::Static || !label.text || !*label.text) continue;
+        bool above = label.y + label.cy <= control.y + 1;
+        bool overlaps = label.x < control.x + control.cx && control.x < label.x + label.cx;
+        if (above && overlaps && (!best || label.y + label.cy > best->y + best->cy)) best = &label;
+    }
+    return best;
+}
+
+void NameForScreenReaders(DialogState& state)
+{
+    const auto& templates = state.tmpl->controls;
+    for (size_t i = 0; i < templates.size(); ++i) {
+        WindowImpl& control = *state.controls[i];
+        if (control.kind != WindowImpl::Kind::Edit && control.kind != WindowImpl::Kind::MultiEdit &&
+            control.kind != WindowImpl::Kind::ListBox)
+            continue;
+        AtkObject* accessible = gtk_widget_get_accessible(control.widget);
+        // A list box is a list, not the table its tree view would report.
+        if (control.kind == WindowImpl::Kind::ListBox) atk_object_set_role(accessible, ATK_ROLE_LIST);
+        const ControlTemplate* label = LabelAbove(*state.tmpl, templates[i]);
+        if (!label) {
+            // Alone in its window (the text viewer): the window's caption says what it is.
+            atk_object_set_name(accessible, state.tmpl->caption);
+            continue;
+        }
+        GtkWidget* labelWidget = state.controls[static_cast<size_t>(label - templates.data())]->widget;
+        std::string name = gtk_label_get_text(GTK_LABEL(labelWidget));
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        atk_object_set_name(accessible, name.c_str());
+        AtkObject* labelAccessible = gtk_widget_get_accessible(labelWidget);
+        atk_object_add_relationship(accessible, ATK_RELATION_LABELLED_BY, labelAccessible);
+        atk_object_add_relationship(labelAccessible, ATK_RELATION_LABEL_FOR, accessible);
+    }
+}
+
+}  // namespace
 
 bool CreateControls(DialogState& state)
 {
@@ -190,7 +234,6 @@ bool CreateControls(DialogState& state)
         CRect rect = state.ToPixels(t.x, t.y, t.cx, t.cy);
         gtk_layout_put(GTK_LAYOUT(state.client), impl->outer, rect.left, rect.top);
         PlaceControl(*impl, rect);
-        g_signal_connect(impl->outer, "size-allocate", G_CALLBACK(OnOuterAllocate), impl.get());
         if (t.style & WS_TABSTOP) focusChain.push_back(impl->outer);
         state.controls.push_back(std::move(impl));
     }
@@ -200,6 +243,7 @@ bool CreateControls(DialogState& state)
     gtk_container_set_focus_chain(GTK_CONTAINER(state.client), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
     g_list_free(chain);
+    NameForScreenReaders(state);
     return true;
 }
 

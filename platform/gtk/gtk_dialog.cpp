@@ -1,6 +1,7 @@
 // CDialog over a GtkWindow whose client area places the template's controls by pixel.
 #include "platform/gtk/gtk_internal.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/framework/app.h"
@@ -42,6 +43,21 @@ gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;
 }
 
+// As in a dialog's edits on the platform the windows come from: Tab and Shift+Tab move the
+// focus on, Ctrl+Tab types the tab character (into an edit that takes typing).
+gboolean TabInMultiLineEdit(DialogState& state, WindowImpl& edit, GdkModifierType modifiers)
+{
+    if (modifiers & GDK_CONTROL_MASK) {
+        GtkTextView* view = GTK_TEXT_VIEW(edit.widget);
+        if (gtk_text_view_get_editable(view))
+            gtk_text_buffer_insert_interactive_at_cursor(gtk_text_view_get_buffer(view), "\t", 1, TRUE);
+        return TRUE;
+    }
+    bool backward = modifiers & GDK_SHIFT_MASK;
+    gtk_widget_child_focus(state.window, backward ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD);
+    return TRUE;
+}
+
 gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data)
 {
     auto* state = static_cast<DialogState*>(data);
@@ -57,6 +73,9 @@ gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data)
     }
     msg.target = state->owner;
     if (state->owner->PreTranslateMessage(&msg)) return TRUE;
+    if ((event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab) && focused &&
+        focused->kind == WindowImpl::Kind::MultiEdit)
+        return TabInMultiLineEdit(*state, *focused, static_cast<GdkModifierType>(event->state));
     if (event->keyval == GDK_KEY_Escape) {
         state->owner->SendMessage(WM_COMMAND, IDCANCEL);
         return TRUE;
@@ -137,6 +156,40 @@ void BuildTitleBar(DialogState& state)
     gtk_widget_show_all(state.headerBar);
 }
 
+// The work area of the monitor the window opens on: the one under the pointer, as GTK centres.
+GdkRectangle WorkArea(GtkWidget* window)
+{
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkMonitor* monitor = nullptr;
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+        int x = 0, y = 0;
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+        monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{0, 0, 0, 0};
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
+
+// A client size whose window (title bar included) is larger than the work area shrinks, both
+// sides by the same factor, until it fits; the window is then centred there. The layout on
+// the first size change places every control in the smaller client area.
+void FitToWorkArea(DialogState& state, CRect& size)
+{
+    GdkRectangle area = WorkArea(state.window);
+    int titleHeight = 0;
+    if (state.headerBar) gtk_widget_get_preferred_height(state.headerBar, nullptr, &titleHeight);
+    int width = size.Width(), height = size.Height();
+    if (area.width <= 0 || area.height <= titleHeight || (width <= area.width && height + titleHeight <= area.height)) return;
+    double factor = std::min(static_cast<double>(area.width) / width, static_cast<double>(area.height - titleHeight) / height);
+    width = static_cast<int>(width * factor);
+    height = static_cast<int>(height * factor);
+    size = CRect{0, 0, width, height};
+    gtk_window_move(GTK_WINDOW(state.window), area.x + (area.width - width) / 2, area.y + (area.height - height - titleHeight) / 2);
+}
+
 }  // namespace
 
 WindowImpl* DialogState::Find(int id) const
@@ -209,7 +262,8 @@ bool CDialog::BuildWindow()
     CRect size = state.ToPixels(0, 0, t->cx, t->cy);
     // The client area asks for the template's size, so the window opens with exactly that
     // below its title bar; a sizeable window lets go of it once it has been given, so that
-    // the user may shrink the window.
+    // the user may shrink the window. One too large for the screen opens scaled down to fit.
+    if (t->style & WS_THICKFRAME) FitToWorkArea(state, size);
     gtk_widget_set_size_request(state.client, size.Width(), size.Height());
     state.releaseMinimumSize = (t->style & WS_THICKFRAME) != 0;
 
@@ -254,14 +308,27 @@ void FocusFirstTabStop(DialogState& state)
     }
 }
 
-void ShowDialogWindow(DialogState& state, bool focusFirst)
+void ShowDialogWindow(DialogState& state)
 {
     gtk_widget_show_all(state.window);
-    if (focusFirst) FocusFirstTabStop(state);
     gtk_window_present(GTK_WINDOW(state.window));
 }
 
 }  // namespace
+
+// The window goes on screen with its controls before the dialog initialises itself: what the
+// initialisation waits for (the browser's first page starts a web process) it then waits
+// for in view, and the fields it pushes appear as they are pushed.
+bool CDialog::ShowAndInitialise()
+{
+    ShowDialogWindow(*m_state);
+    m_state->initialising = true;
+    bool focusFirst = OnInitDialog();
+    if (!m_state || m_state->ended) return false;
+    m_state->initialising = false;
+    if (focusFirst) FocusFirstTabStop(*m_state);
+    return true;
+}
 
 intptr_t CDialog::DoModal()
 {
@@ -269,8 +336,7 @@ intptr_t CDialog::DoModal()
     m_state->modalRunning = true;
     gtk_window_set_modal(GTK_WINDOW(m_state->window), TRUE);
     ModalStack().push_back(this);
-    bool focusFirst = OnInitDialog();
-    if (m_state && !m_state->ended) ShowDialogWindow(*m_state, focusFirst);
+    ShowAndInitialise();
     while (m_state && !m_state->ended) gtk_main_iteration_do(TRUE);
     ModalStack().pop_back();
     intptr_t result = m_state ? m_state->result : IDCANCEL;
@@ -281,8 +347,7 @@ intptr_t CDialog::DoModal()
 bool CDialog::Create()
 {
     if (!BuildWindow()) return false;
-    bool focusFirst = OnInitDialog();
-    ShowDialogWindow(*m_state, focusFirst);
+    ShowAndInitialise();
     return true;
 }
 
@@ -378,8 +443,10 @@ void ApplyDialogStyle(GtkWidget* window)
             ".tolmira-dialog button.control { min-height: 0; min-width: 0; padding: 0 2px; }"
             ".tolmira-dialog scrolledwindow.control { min-height: 0; }"
             ".tolmira-dialog scrolledwindow.control scrollbar slider { min-height: 12px; }"
-            ".tolmira-dialog textview text { background-color: white; }"
-            ".tolmira-dialog textview.readonly text { background-color: #f0f0f0; }",
+            // The theme's own pairs of text and background: legible in light, dark and high
+            // contrast themes alike. A read-only box takes the window's colours.
+            ".tolmira-dialog textview text { background-color: @theme_base_color; color: @theme_text_color; }"
+            ".tolmira-dialog textview.readonly text { background-color: @theme_bg_color; color: @theme_fg_color; }",
             -1, nullptr);
         gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -35,8 +35,7 @@ struct WindowImpl {
     CWnd* object = nullptr;       // the object standing for it: attached, or the default one
     std::unique_ptr<CWnd> defaultObject;
     DialogState* dialog = nullptr;
-    CRect placed;                 // client coordinates, as last placed
-    bool allocationCurrent = false;
+    CRect placed;                 // client coordinates, as last placed: what GetWindowRect reports
     std::unique_ptr<ControlSite> browser;
     GtkListStore* listStore = nullptr;
 
@@ -61,6 +60,7 @@ struct DialogState {
     int baseX = 6, baseY = 13;  // dialog base units in pixels
     bool modalRunning = false;
     bool ended = false;
+    bool initialising = false;  // shown, with OnInitDialog still running
     int result = 0;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;

@@ -12,13 +12,6 @@ namespace {
 thread_local unsigned g_keyState = 0;
 std::function<void(int)> g_controlMoved;
 
-CRect AllocationRect(GtkWidget* widget)
-{
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    return CRect{a.x, a.y, a.x + a.width, a.y + a.height};
-}
-
 std::string TextOf(const WindowImpl& impl)
 {
     switch (impl.kind) {
@@ -123,7 +116,9 @@ void CWnd::GetWindowRect(CRect* rect) const
         *rect = {x, y, x + w, y + h};
         return;
     }
-    CRect client = m_impl->allocationCurrent ? AllocationRect(m_impl->outer) : m_impl->placed;
+    // The rectangle the control was given, also when GTK draws it larger (it will not draw a
+    // control below its minimum size): the layout's arithmetic must see what it set.
+    CRect client = m_impl->placed;
     CPoint origin = m_impl->dialog ? m_impl->dialog->ClientOrigin() : CPoint{};
     *rect = {client.left + origin.x, client.top + origin.y, client.right + origin.x, client.bottom + origin.y};
 }

@@ -4,12 +4,14 @@
 #include <clocale>
 
 #include "platform/framework/app.h"
+#include "platform/webkit/web_environment.h"
 
 void InstallGtkMessageBoxPresenter();
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    PrepareWebEnvironment();
     gtk_init(&argc, &argv);
     InstallGtkMessageBoxPresenter();
     CWinApp* app = AfxGetApp();

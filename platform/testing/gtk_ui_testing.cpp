@@ -204,7 +204,8 @@ void WhenModalShown(std::function<void(CDialog*)> task)
 {
     PostTaskWhen([] {
         CDialog* top = TopModalDialog();
-        return top && InspectWindow(top).visible && gtk_widget_get_mapped(top->impl()->dialog->window);
+        return top && InspectWindow(top).visible && gtk_widget_get_mapped(top->impl()->dialog->window) &&
+               !top->impl()->dialog->initialising;
     }, [task = std::move(task)] { task(TopModalDialog()); });
 }
 

@@ -27,7 +27,8 @@ void PostTask(std::function<void()> task);
 // Runs `task` from the event loop once `ready` holds (or after 15 s, so a test fails rather
 // than hangs): for acting on a modal window only when it is up.
 void PostTaskWhen(std::function<bool()> ready, std::function<void()> task);
-// Runs `task` once the innermost modal dialog is shown; the task gets that dialog.
+// Runs `task` once the innermost modal dialog is shown and has initialised itself; the task
+// gets that dialog.
 void WhenModalShown(std::function<void(CDialog*)> task);
 
 // Pointer clicks at the centre of the control's widget, through the X server. These and the

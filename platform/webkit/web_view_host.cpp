@@ -7,6 +7,7 @@
 
 #include "platform/webkit/web_body_writer.h"
 #include "platform/webkit/web_bounded_wait.h"
+#include "platform/webkit/web_environment.h"
 #include "platform/webkit/web_gobject.h"
 #include "platform/webkit/web_navigation_announcements.h"
 #include "platform/webkit/web_navigation_script.h"
@@ -40,15 +41,6 @@ GObjectRef<WebKitUserContentManager> NewContentManager()
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
     return manager;
-}
-
-// Rendering a response needs no GPU, and a view that never goes back keeps no pages for it;
-// both save much memory.
-GObjectRef<WebKitSettings> NewSettings()
-{
-    return GObjectRef<WebKitSettings>::adopt(WEBKIT_SETTINGS(g_object_new(
-        WEBKIT_TYPE_SETTINGS, "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-        "enable-page-cache", FALSE, nullptr)));
 }
 
 bool IsPost(WebKitURIRequest* request)
@@ -89,10 +81,7 @@ struct WebViewHost::Impl {
 
 WebViewHost::Impl::Impl()
 {
-    webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    GObjectRef<WebKitSettings> settings = NewSettings();
-    view = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "user-content-manager", contentManager.get(), nullptr))));
+    view = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(NewConfiguredWebView(contentManager.get()))));
     g_signal_connect(view.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
     std::string signal = std::string("script-message-received::") + kNavigationMessageChannel;

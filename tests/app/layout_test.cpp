@@ -241,31 +241,42 @@ TEST_F(LayoutTest, AZeroRecordedExtentLeavesThatAxisAndTheNextLayoutScalesFromTh
     }
 }
 
-// GTK will not make a control smaller than its minimum size: the positions obey, the sizes stop
-// at the minimum, and the next layout scales what the controls really became.
-TEST_F(LayoutTest, BelowTheMinimumSizesTheNextLayoutScalesTheActualRectangles)
+// GTK will not draw a control below its minimum size, but the window layer reports every
+// control's rectangle as the layout gave it, so that shrinking below the minimum sizes and
+// growing back puts every edge back but for the truncation of the small window's edges.
+TEST_F(LayoutTest, BelowTheMinimumSizesEveryControlReportsTheRectangleItWasGiven)
 {
-    std::map<int, Box> before = Scaled();
-    int qw = W / 4, qh = H / 4;
-    ASSERT_TRUE(ResizeClient(qw, qh));
-
-    std::map<int, Box> quarter = Scaled();
-    int grownByMinimum = 0;
-    for (int id : kScaledIds) {
-        SCOPED_TRACE("control " + std::to_string(id));
-        Box asked = ScaledBox(before[id], qw, W, qh, H);
-        EXPECT_EQ(quarter[id].left, asked.left);
-        EXPECT_EQ(quarter[id].top, asked.top);
-        EXPECT_GE(quarter[id].right, asked.right);
-        EXPECT_GE(quarter[id].bottom, asked.bottom);
-        if (!(quarter[id] == asked)) ++grownByMinimum;
-        EXPECT_EQ(WindowRect(id), quarter[id]);
+    auto reported = [&] {
+        std::map<int, Box> out;
+        for (int id : kScaledIds) out[id] = WindowRect(id);
+        return out;
+    };
+    std::map<int, Box> before = reported();
+    for (auto [qw, qh] : {std::pair{W / 4, H / 4}, std::pair{320, 202}}) {
+        SCOPED_TRACE("shrunk to " + std::to_string(qw) + "x" + std::to_string(qh));
+        ASSERT_TRUE(ResizeClient(qw, qh));
+        std::map<int, Box> small = reported();
+        std::map<int, Box> drawn = Scaled();
+        for (int id : kScaledIds) {
+            EXPECT_EQ(small[id], ScaledBox(before[id], qw, W, qh, H)) << "control " << id;
+            EXPECT_EQ(drawn[id].left, small[id].left) << "control " << id;
+            EXPECT_EQ(drawn[id].top, small[id].top) << "control " << id;
+        }
+        ASSERT_TRUE(ResizeClient(W, H));
+        std::map<int, Box> back = reported();
+        // Only the truncation of the scaled-down edges is lost: less than one pixel of the small
+        // window, that is less than W / qw (or H / qh) pixels of the full-size one.
+        int lossX = (W + qw - 1) / qw, lossY = (H + qh - 1) / qh;
+        for (int id : kScaledIds) {
+            SCOPED_TRACE("control " + std::to_string(id));
+            EXPECT_NEAR(back[id].left, before[id].left, lossX);
+            EXPECT_NEAR(back[id].top, before[id].top, lossY);
+            EXPECT_NEAR(back[id].right, before[id].right, lossX);
+            EXPECT_NEAR(back[id].bottom, before[id].bottom, lossY);
+            EXPECT_EQ(Scaled()[id], back[id]) << "drawn as given once there is room again";
+        }
+        before = back;
     }
-    EXPECT_GT(grownByMinimum, 0) << "no control reached its minimum size";
-
-    ASSERT_TRUE(ResizeClient(W, H));
-    std::map<int, Box> back = Scaled();
-    for (int id : kScaledIds) EXPECT_EQ(back[id], ScaledBox(quarter[id], W, qw, H, qh)) << "control " << id;
 }
 
 // A layout started by a message, with no event handled since, has already given every control

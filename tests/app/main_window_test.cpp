@@ -87,14 +87,32 @@ TEST_F(MainWindowTest, FocusStartsInTheUrlBoxAndTabFollowsTheTemplate)
     };
     for (const std::vector<int>& walk : walks) {
         for (size_t i = 1; i < walk.size(); ++i) {
-            CWnd* from = Item(walk[i - 1]);
-            // Text views take Tab themselves; Ctrl+Tab leaves them.
-            bool multiLine = ui_testing::Inspect(from).typeName == "GtkTextView";
-            ui_testing::PressKey(from, ui_testing::kKeyTab, multiLine ? unsigned{KS_CONTROL} : 0u);
+            // Tab alone, also out of the multi-line boxes.
+            ui_testing::PressKey(Item(walk[i - 1]), ui_testing::kKeyTab, 0u);
             EXPECT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::Inspect(Item(walk[i])).focused; }, 2000))
                 << "Tab from " << walk[i - 1] << " should reach " << walk[i];
         }
     }
+}
+
+// Tab and Shift+Tab leave the form-data box for the next and previous controls; Ctrl+Tab types
+// a tab character into it and keeps the focus.
+TEST_F(MainWindowTest, TabAndShiftTabLeaveTheFormDataBoxAndCtrlTabTypesATab)
+{
+    OpenWindow();
+    CWnd* post = Item(IDC_EDIT_POSTDATA);
+    const struct {
+        unsigned modifiers;
+        int focusAfter;
+    } cases[] = {{0u, IDC_EXPLORER}, {unsigned{KS_SHIFT}, IDC_EDIT_HEAD}, {unsigned{KS_CONTROL}, IDC_EDIT_POSTDATA}};
+    for (const auto& c : cases) {
+        post->SetFocus();
+        ASSERT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::Inspect(post).focused; }, 2000));
+        ui_testing::PressKey(post, ui_testing::kKeyTab, c.modifiers);
+        EXPECT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::Inspect(Item(c.focusAfter)).focused; }, 2000))
+            << "modifiers " << c.modifiers << " should move the focus to " << c.focusAfter;
+    }
+    EXPECT_EQ(post->GetWindowText().str(), "\t");
 }
 
 TEST_F(MainWindowTest, StatusBoxesAreReadOnlyAndTheFormDataBoxIsNot)

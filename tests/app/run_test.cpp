@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, AFailedPostSaysSoOnceAndLeavesTheFormDataInTheSendingBox)
     ui_testing::Click(Item(IDC_BUTTON_RUN));
 
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, LocalText("获取失败"));
+    EXPECT_EQ(boxes[0].text, LocalText("获取失败\n连接被拒绝：127.0.0.1:" + std::to_string(deadPort)));
     EXPECT_EQ(boxes[0].caption, "");
     EXPECT_EQ(boxes[0].type, MB_OK);
     EXPECT_EQ(Text(IDC_EDIT_SENT), "k=v");

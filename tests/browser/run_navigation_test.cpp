@@ -99,7 +99,8 @@ TEST_F(BrowserWindowTest, RunToAnAddressThatIsNotHttpIsCapturedAndFails)
 {
     site.page("/", "<p>ok</p>");
     OpenWindow();
-    for (std::string address : {"about:blank", "ftp://127.0.0.1/file"}) {
+    const std::pair<std::string, std::string> cases[] = {{"about:blank", "ABOUT"}, {"ftp://127.0.0.1/file", "FTP"}};
+    for (const auto& [address, scheme] : cases) {
         SCOPED_TRACE(address);
         Run(site.url("/"), "x=1");
         ASSERT_FALSE(dlg->m_responseBody.IsEmpty());
@@ -107,7 +108,7 @@ TEST_F(BrowserWindowTest, RunToAnAddressThatIsNotHttpIsCapturedAndFails)
 
         Run(address);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, LocalText("获取失败"));
+        EXPECT_EQ(boxes[0].text, LocalText("获取失败\n不支持的协议“" + scheme + "”：只支持 http（不支持 https）"));
         EXPECT_EQ(Text(IDC_EDIT_URL), address);
         EXPECT_EQ(Text(IDC_EDIT_SENT), "");
         EXPECT_EQ(Text(IDC_EDIT_HEAD), "");

@@ -16,7 +16,7 @@ protected:
         Select(0);
         Delete();
         ASSERT_EQ(ListNames(), (std::vector<std::string>{"y", "x"}));
-        ASSERT_EQ(Dictionary(), (std::map<std::string, std::string>{{"y", "http://h/y,y=1"}}));
+        ASSERT_EQ(Dictionary(), (Commands{{"y", {"http://h/y", "y=1"}}}));
         ASSERT_EQ(StoredRows(), Rows({{"y", "http://h/y", "y=1"}}));
     }
 };
@@ -40,7 +40,7 @@ TEST_F(TwoRowsOfOneName, DeletingTheLeftoverEntryRemovesOnlyThatEntry)
     Select(1);
     Delete();
     EXPECT_EQ(ListNames(), std::vector<std::string>{"y"});
-    EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{{"y", "http://h/y,y=1"}}));
+    EXPECT_EQ(Dictionary(), (Commands{{"y", {"http://h/y", "y=1"}}}));
     EXPECT_EQ(StoredRows(), Rows({{"y", "http://h/y", "y=1"}}));
 }
 
@@ -51,21 +51,26 @@ TEST_F(TwoRowsOfOneName, RecallingTheLeftoverEntryClearsTheBoxesAndItsEmptyEntry
     Fill("http://h/typed", "typed=1", "typed");
     Recall(1);
     EXPECT_EQ(ShownBoxes(), (Boxes{"", "", "x"}));
-    EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{{"x", ""}, {"y", "http://h/y,y=1"}}));
+    EXPECT_EQ(Dictionary(), (Commands{{"x", {"", ""}}, {"y", {"http://h/y", "y=1"}}}));
 
     Delete();
     EXPECT_EQ(ListNames(), std::vector<std::string>{"y"});
-    EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{{"y", "http://h/y,y=1"}}));
+    EXPECT_EQ(Dictionary(), (Commands{{"y", {"http://h/y", "y=1"}}}));
 }
 
-TEST_F(TwoRowsOfOneName, SavingUnderTheLeftoverNameFindsNoRowAndLivesInTheDictionaryOnly)
+TEST_F(TwoRowsOfOneName, SavingUnderTheLeftoverNameFindsNoRowAndPutsOneBack)
 {
     OpenOverTwoRowsNamedX();
     DeleteFirstX();
     Fill("http://h/3", "three=3", "x");
     Save();
-    EXPECT_EQ(ListNames(), (std::vector<std::string>{"y", "x"}));
-    EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{{"x", "http://h/3,three=3"}, {"y", "http://h/y,y=1"}}));
-    EXPECT_EQ(StoredRows(), Rows({{"y", "http://h/y", "y=1"}}));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"y", "x"})) << "the list already shows the name";
+    EXPECT_EQ(Dictionary(), (Commands{{"x", {"http://h/3", "three=3"}}, {"y", {"http://h/y", "y=1"}}}));
+    EXPECT_EQ(StoredRows(), Rows({{"y", "http://h/y", "y=1"}, {"x", "http://h/3", "three=3"}}));
     EXPECT_TRUE(boxes.empty());
+
+    // Saved again: now the update reaches the row, and no second one appears.
+    Fill("http://h/4", "four=4", "x");
+    Save();
+    EXPECT_EQ(StoredRows(), Rows({{"y", "http://h/y", "y=1"}, {"x", "http://h/4", "four=4"}}));
 }

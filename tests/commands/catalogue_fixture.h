@@ -4,6 +4,7 @@
 // through real clicks.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text/codepage.h"
@@ -22,6 +23,10 @@ inline std::ostream& operator<<(std::ostream& out, const Boxes& boxes)
 {
     return out << "{url \"" << boxes.url << "\", form \"" << boxes.postData << "\", name \"" << boxes.name << "\"}";
 }
+
+// A command's URL and form data, as plain strings so that a failed check prints them.
+using Request = std::pair<std::string, std::string>;
+using Commands = std::map<std::string, Request>;
 
 class CatalogueTest : public MainWindowTest {
 protected:
@@ -73,11 +78,12 @@ protected:
         return names;
     }
 
-    // The dictionary as plain strings, so that a failed check prints it.
-    std::map<std::string, std::string> Dictionary() const
+    // The dictionary as plain strings, by the names' stored bytes.
+    Commands Dictionary() const
     {
-        std::map<std::string, std::string> plain;
-        for (const auto& [name, value] : dlg->m_commands) plain[name.str()] = value.str();
+        Commands plain;
+        for (const auto& [name, request] : dlg->m_commands.dictionary())
+            plain[name.bytes] = {request.url.str(), request.postData.str()};
         return plain;
     }
 

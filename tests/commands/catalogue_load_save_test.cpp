@@ -28,9 +28,9 @@ TEST_F(CatalogueTest, StartListsTheStoredNamesInTheFilesOrderInEitherChineseLoca
         ASSERT_EQ(names.size(), 4u);
         EXPECT_EQ(Hex(names[1]), c.chineseNameHex);
         EXPECT_EQ(names, (std::vector<std::string>{"zeta", names[1], "alpha", "Beta"}));
-        EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{
-                                    {"zeta", "http://h/z,z=1"}, {names[1], "http://h/c,q=1"},
-                                    {"alpha", "http://h/a,"}, {"Beta", "http://h/b,b=2"}}));
+        EXPECT_EQ(Dictionary(), (Commands{
+                                    {"zeta", {"http://h/z", "z=1"}}, {"中文指令", {"http://h/c", "q=1"}},
+                                    {"alpha", {"http://h/a", ""}}, {"Beta", {"http://h/b", "b=2"}}}));
 
         Recall(1);
         EXPECT_EQ(ui_testing::TextUtf8(Item(IDC_EDIT_NAME)), "中文指令") << "the person sees the name as stored";
@@ -58,7 +58,7 @@ TEST_F(CatalogueTest, SaveWithoutANameSaysSoInTheLocalesCharacterSetAndChangesNo
         EXPECT_EQ(boxes[0].caption, "catalogue_tests") << "the application's name";
         EXPECT_EQ(boxes[0].type, unsigned{MB_OK}) << "an OK button and no icon";
         EXPECT_EQ(ListNames(), std::vector<std::string>{"keep"});
-        EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{{"keep", "http://h/k,k=1"}}));
+        EXPECT_EQ(Dictionary(), (Commands{{"keep", {"http://h/k", "k=1"}}}));
         EXPECT_EQ(ShownBoxes(), (Boxes{"http://h/new", "n=1", ""}));
         dlg.reset();
     }
@@ -88,9 +88,9 @@ TEST_F(CatalogueTest, SaveOfANewNameAppendsItUnsortedAsACommandOfItsOwn)
         EXPECT_EQ(StoredRows(), Rows(expectedRows));
         EXPECT_EQ(ShownBoxes(), (Boxes{row.url, row.postData, row.name}));
     }
-    EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{
-                                {"zulu", "http://h/z,z=1"}, {"mike", "http://h/m,m=1"}, {"abc", "http://h/abc,a=1"},
-                                {"ab", "http://h/ab,b=2"}, {"ABC", "http://h/ABC,c=3"}}));
+    EXPECT_EQ(Dictionary(), (Commands{
+                                {"zulu", {"http://h/z", "z=1"}}, {"mike", {"http://h/m", "m=1"}}, {"abc", {"http://h/abc", "a=1"}},
+                                {"ab", {"http://h/ab", "b=2"}}, {"ABC", {"http://h/ABC", "c=3"}}}));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -105,9 +105,9 @@ TEST_F(CatalogueTest, SaveOfAnExistingNameUpdatesStoreAndDictionaryAndKeepsItsPl
     EXPECT_EQ(StoredRows(), Rows({{"first", "http://h/1", "one=1"},
                                   {"second", "http://h/new", "n=1,2&m='x'", "7"},
                                   {"third", "http://h/3", "three=3"}}));
-    EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{
-                                {"first", "http://h/1,one=1"}, {"second", "http://h/new,n=1,2&m='x'"},
-                                {"third", "http://h/3,three=3"}}));
+    EXPECT_EQ(Dictionary(), (Commands{
+                                {"first", {"http://h/1", "one=1"}}, {"second", {"http://h/new", "n=1,2&m='x'"}},
+                                {"third", {"http://h/3", "three=3"}}}));
     EXPECT_TRUE(boxes.empty());
 }
 

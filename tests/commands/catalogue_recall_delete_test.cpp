@@ -9,23 +9,31 @@ namespace {
 
 struct RecallCase {
     const char* name;
-    std::string url, postData;        // as stored
-    std::string shownUrl, shownPost;  // as the boxes show them after recall
+    std::string url, postData;
 };
+
+// URLs and form data that a join at a comma, or a split at one, would change.
+std::vector<RecallCase> RecallCases(const std::string& base)
+{
+    return {
+        {"plain", base + "p", "k=v&w=1"},
+        {"commas in the form data", base + "f", "a=1,2,3&b=[4,5]"},
+        {"commas in the URL", base + "echo?list=1,2,3", "k=v"},
+        {"comma in the URL, no form data", base + "echo?list=1,2", ""},
+        {"URL ending in a comma", base + "e,", ",starts=with,comma"},
+        {"line breaks in the form data", base + "l", "a=1\nb=2,3\r\nc=4\n"},
+        {"no form data", base + "g", ""},
+        {"form data only", "", "only=1"},
+        {"nothing at all", "", ""},
+    };
+}
 
 }  // namespace
 
-TEST_F(CatalogueTest, DoubleClickRecallsUrlFormDataAndNameWithoutSending)
+TEST_F(CatalogueTest, DoubleClickRecallsTheLoadedUrlAndFormDataExactlyWithoutSending)
 {
     LoopbackServer server(HttpReply("<p>never asked for</p>"));
-    const std::string base = server.url("/");
-    const std::vector<RecallCase> cases = {
-        {"plain", base + "p", "k=v&w=1", base + "p", "k=v&w=1"},
-        {"commas in the form data", base + "f", "a=1,2,3&b=[4,5]", base + "f", "a=1,2,3&b=[4,5]"},
-        // The value is cut at its first comma, wherever the URL had one.
-        {"comma in the URL", base + "p?a=1,2", "k=v", base + "p?a=1", "2,k=v"},
-        {"no form data", base + "g", "", base + "g", ""},
-    };
+    const std::vector<RecallCase> cases = RecallCases(server.url("/"));
     std::vector<StoredRow> rows;
     for (const RecallCase& c : cases) rows.push_back({c.name, c.url, c.postData});
     SeedStore(rows);
@@ -36,14 +44,40 @@ TEST_F(CatalogueTest, DoubleClickRecallsUrlFormDataAndNameWithoutSending)
         SCOPED_TRACE(cases[i].name);
         Fill("http://h/typed", "typed=1", "typed");
         Recall(static_cast<int>(i));
-        EXPECT_EQ(ShownBoxes(), (Boxes{cases[i].shownUrl, cases[i].shownPost, cases[i].name}));
+        EXPECT_EQ(ShownBoxes(), (Boxes{cases[i].url, cases[i].postData, cases[i].name}));
         EXPECT_EQ(dlg->m_commandName, cases[i].name);
     }
-    ui_testing::PumpEvents(300);  // a fixed wait: no connection may arrive in it
+    ui_testing::PumpEvents(300);  // time for a request that should not come
     EXPECT_EQ(server.connectionCount(), 0u) << "recall only fills the boxes";
     EXPECT_TRUE(dlg->m_sentText.IsEmpty());
     EXPECT_EQ(Dictionary(), dictionaryAtStart);
     EXPECT_EQ(StoredRows(), Rows(rows));
+}
+
+TEST_F(CatalogueTest, DoubleClickRecallsTheSavedUrlAndFormDataExactlyAndTheFileHoldsThemApart)
+{
+    const std::vector<RecallCase> cases = RecallCases("http://h/");
+    SeedStore({});
+    OpenWindow();
+    std::vector<StoredRow> rows;
+    for (const RecallCase& c : cases) {
+        Fill(c.url, c.postData, c.name);
+        Save();
+        rows.push_back({c.name, c.url, c.postData});
+    }
+    // Saved again under a listed name: the update path keeps them apart as well.
+    Fill("http://h/u?a=1,2", "x,y\n", cases[0].name);
+    Save();
+    rows[0] = {cases[0].name, "http://h/u?a=1,2", "x,y\n"};
+    ASSERT_EQ(StoredRows(), Rows(rows));
+
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        Fill("http://h/typed", "typed=1", "typed");
+        Recall(static_cast<int>(i));
+        EXPECT_EQ(ShownBoxes(), (Boxes{rows[i].url, rows[i].postData, rows[i].name}));
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CatalogueTest, DeleteRemovesTheSelectedCommandEverywhereAndLeavesTheBoxes)
@@ -55,7 +89,7 @@ TEST_F(CatalogueTest, DeleteRemovesTheSelectedCommandEverywhereAndLeavesTheBoxes
     Delete();
 
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(Dictionary(), (std::map<std::string, std::string>{{"a", "http://h/a,a=1"}, {"c", "http://h/c,c=1"}}));
+    EXPECT_EQ(Dictionary(), (Commands{{"a", {"http://h/a", "a=1"}}, {"c", {"http://h/c", "c=1"}}}));
     EXPECT_EQ(StoredRows(), Rows({{"a", "http://h/a", "a=1"}, {"c", "http://h/c", "c=1"}}));
     EXPECT_EQ(ShownBoxes(), (Boxes{"http://h/typed", "typed=1", "b"}));
     EXPECT_TRUE(boxes.empty());
@@ -99,5 +133,5 @@ TEST_F(CatalogueTest, SavingADeletedNameAgainAppendsANewCommandAtTheEnd)
 
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"b", "c", "a"}));
     EXPECT_EQ(StoredRows(), Rows({{"b", "http://h/b", "b=1"}, {"c", "http://h/c", "c=1"}, {"a", "http://h/again", "x=1"}}));
-    EXPECT_EQ(Dictionary()["a"], "http://h/again,x=1");
+    EXPECT_EQ(Dictionary()["a"], (Request{"http://h/again", "x=1"}));
 }

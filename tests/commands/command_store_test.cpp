@@ -110,9 +110,11 @@ TEST_F(CommandStoreTest, UpdateOrDeleteOfAMissingNameSucceedsAndChangesNothing)
     ASSERT_TRUE(InsertCommand("kept", "http://h/", "a=1"));
     const std::string before = FileBytes(kStoreFile);
 
-    EXPECT_TRUE(UpdateCommand("absent", "http://other/", "b=2"));
-    EXPECT_TRUE(DeleteCommand("absent"));
-    EXPECT_TRUE(UpdateCommand("Kept", "http://other/", "b=2")) << "names compare byte for byte";
+    for (const StoreResult& result : {UpdateCommand("absent", "http://other/", "b=2"), DeleteCommand("absent"),
+                                      UpdateCommand("Kept", "http://other/", "b=2") /* names compare byte for byte */}) {
+        EXPECT_TRUE(result);
+        EXPECT_EQ(result.changedRows, 0) << "the caller can tell that no row was reached";
+    }
 
     EXPECT_EQ(Read(), (std::vector<Command>{{"kept", "http://h/", "a=1", "0"}}));
     EXPECT_EQ(FileBytes(kStoreFile), before);
@@ -127,13 +129,39 @@ TEST_F(CommandStoreTest, RowsOfOneNameAreAllReadUpdatedAndDeleted)
                                             {"other", "http://other/", "", "0"},
                                             {"twin", "http://two/", "2", "0"}}));
 
-    ASSERT_TRUE(UpdateCommand("twin", "http://both/", "b"));
+    EXPECT_EQ(UpdateCommand("twin", "http://both/", "b").changedRows, 2);
     EXPECT_EQ(Read(), (std::vector<Command>{{"twin", "http://both/", "b", "0"},
                                             {"other", "http://other/", "", "0"},
                                             {"twin", "http://both/", "b", "0"}}));
 
-    ASSERT_TRUE(DeleteCommand("twin"));
+    EXPECT_EQ(DeleteCommand("twin").changedRows, 2);
     EXPECT_EQ(Read(), (std::vector<Command>{{"other", "http://other/", "", "0"}}));
+}
+
+TEST_F(CommandStoreTest, StoredNamesReachRowsWhoseNamesTheLocaleCannotShow)
+{
+    ScopedLocale gbk("zh_CN.GBK");
+    // An emoji and invalid UTF-8, as another tool or a UTF-8 session may have written them.
+    const std::string emoji = "a\xF0\x9F\x98\x80", invalid = "b\xFF\xFE";
+    ASSERT_TRUE(ExecSql("insert into cmd values (cast(X'" + Hex(emoji) + "' as text), 'http://e/', 'e', '0');"
+                        "insert into cmd values (cast(X'" + Hex(invalid) + "' as text), 'http://i/', 'i', '0')"));
+    std::vector<CommandRow> rows = ReadCommands();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].storedName.bytes, emoji);
+    EXPECT_EQ(rows[1].storedName.bytes, invalid);
+    EXPECT_EQ(rows[0].name, "a?") << "what the locale can show of it";
+
+    // The shown name does not reach the row; the stored one does.
+    EXPECT_EQ(UpdateCommand(rows[0].name, "http://x/", "x").changedRows, 0);
+    for (const CommandRow& row : rows) {
+        SCOPED_TRACE(Hex(row.storedName.bytes));
+        EXPECT_EQ(UpdateCommand(row.storedName, "http://new/", "n").changedRows, 1);
+    }
+    EXPECT_EQ(QuerySql("select hex(cmdname), cmdurl, cmdpostdata from cmd"),
+              (RawRows{{Hex(emoji), "http://new/", "n"}, {Hex(invalid), "http://new/", "n"}}));
+    EXPECT_EQ(DeleteCommand(rows[1].storedName).changedRows, 1);
+    ASSERT_TRUE(InsertCommand(rows[1].storedName, "http://back/", "b"));
+    EXPECT_EQ(QuerySql("select hex(cmdname), cmdurl from cmd"), (RawRows{{Hex(emoji), "http://new/"}, {Hex(invalid), "http://back/"}}));
 }
 
 TEST_F(CommandStoreTest, TypeIsZeroOnInsertAndKeptByUpdate)

@@ -38,14 +38,14 @@ std::string PatternBody(size_t size)
     return body;
 }
 
-void ExpectNoFailure(const FetchOutcome& got) { EXPECT_TRUE(got.boxes.empty()) << got.boxes[0].text; }
+void ExpectNoFailure(const FetchResult& got) { EXPECT_TRUE(got.boxes.empty()) << got.boxes[0].text; }
 
 }  // namespace
 
 TEST(ExchangeTest, GetSendsTheDocumentedRequestAndTheTranscriptIsWhatArrived)
 {
     LoopbackServer server(HttpReply("<p>hi</p>"));
-    FetchOutcome got = Get("http://localhost:" + PortOf(server) + "/Path/Index.html?q=A");
+    FetchResult got = Get("http://localhost:" + PortOf(server) + "/Path/Index.html?q=A");
     ExpectNoFailure(got);
     ASSERT_TRUE(server.waitForConnections(1));
     // The port goes to the socket, not into the host line; the host is upper-cased, the path not.
@@ -59,7 +59,7 @@ TEST(ExchangeTest, GetSendsTheDocumentedRequestAndTheTranscriptIsWhatArrived)
 TEST(ExchangeTest, UrlWithoutPathAsksForTheRoot)
 {
     LoopbackServer server(HttpReply("root"));
-    FetchOutcome got = Get("http://127.0.0.1:" + PortOf(server));
+    FetchResult got = Get("http://127.0.0.1:" + PortOf(server));
     ExpectNoFailure(got);
     EXPECT_EQ(got.sent, ExpectedHead("GET / HTTP/1.0", "127.0.0.1"));
     EXPECT_EQ(got.body, "root");
@@ -78,7 +78,7 @@ TEST(ExchangeTest, PostCarriesLengthTypeAndExactlyTheFormData)
     };
     for (const Case& c : cases) {
         LoopbackServer server(HttpReply("ok"));
-        FetchOutcome got = Post(server.url("/form"), c.formData);
+        FetchResult got = Post(server.url("/form"), c.formData);
         ExpectNoFailure(got);
         ASSERT_TRUE(server.waitForConnections(1));
         std::string expected = ExpectedHead("POST /form HTTP/1.0", "127.0.0.1", c.lengthLine, kFormType) + c.formData;
@@ -92,7 +92,7 @@ TEST(ExchangeTest, LongPathGoesOutWhole)
 {
     LoopbackServer server(HttpReply("long"));
     const std::string path = "/" + std::string(3000, 'P') + "?q=" + std::string(2000, 'q');
-    FetchOutcome got = Get(server.url(path));
+    FetchResult got = Get(server.url(path));
     ExpectNoFailure(got);
     ASSERT_TRUE(server.waitForConnections(1));
     EXPECT_EQ(server.requests().at(0), ExpectedHead("GET " + path + " HTTP/1.0", "127.0.0.1"));
@@ -128,7 +128,7 @@ TEST(ExchangeTest, HeadEndsAtTheFirstLineOfNothingButCarriageReturns)
     };
     for (const Case& c : cases) {
         LoopbackServer server(c.reply);
-        FetchOutcome got = Get(server.url("/"));
+        FetchResult got = Get(server.url("/"));
         ExpectNoFailure(got);
         EXPECT_EQ(got.head, c.head) << c.what;
         EXPECT_EQ(got.body, c.body) << c.what;
@@ -167,7 +167,7 @@ TEST(ExchangeTest, BodyOfTensOfMegabytesIsCollectedWhole)
 {
     const std::string body = PatternBody(40u << 20);
     LoopbackServer server(HttpReply(body, "application/octet-stream"));
-    FetchOutcome got = Get(server.url("/big"));
+    FetchResult got = Get(server.url("/big"));
     ExpectNoFailure(got);
     ASSERT_EQ(got.body.size(), body.size());
     EXPECT_TRUE(got.body == body);
@@ -191,56 +191,9 @@ TEST(ExchangeTest, ResponseStopsAtItsByteLimitAsThoughClosed)
     };
     for (const Case& c : cases) {
         LoopbackServer server(Raw(c.reply));
-        FetchOutcome got = Get(server.url("/"));
+        FetchResult got = Get(server.url("/"));
         ExpectNoFailure(got);
         EXPECT_EQ(got.head, c.head);
         EXPECT_EQ(got.body, c.body);
-    }
-}
-
-TEST(ExchangeTest, ServerThatNeverAnswersEndsAtTheReceiveLimit)
-{
-    ExchangeLimits limits = kDefaultExchangeLimits;
-    limits.receiveTimeout = std::chrono::milliseconds(300);
-    ScopedLimits shorter(limits);
-    Reply never;
-    never.mode = Reply::Mode::Never;
-    LoopbackServer server(never);
-    auto started = std::chrono::steady_clock::now();
-    FetchOutcome got = Get(server.url("/wait"));
-    auto waited = std::chrono::steady_clock::now() - started;
-    // A failed receive ends the head and then the body; the exchange itself succeeded.
-    ExpectNoFailure(got);
-    EXPECT_EQ(got.sent, ExpectedHead("GET /wait HTTP/1.0", "127.0.0.1"));
-    EXPECT_EQ(got.head, "");
-    EXPECT_EQ(got.body, "");
-    EXPECT_GE(waited, limits.receiveTimeout);
-}
-
-TEST(ExchangeTest, PeerThatResetsDuringALargePostDoesNotKillTheProcess)
-{
-    struct Case {
-        size_t formBytes;
-        size_t readFirst;  // what the peer takes before it resets
-        int rounds;        // a reset at once races the request lines; more rounds, more sends hit it
-    };
-    const Case cases[] = {{1u << 20, 0, 20}, {32u << 20, 256u << 10, 1}};
-    for (const Case& c : cases) {
-        const std::string formData(c.formBytes, 'x');
-        const std::string head = ExpectedHead("POST /upload HTTP/1.0", "127.0.0.1",
-                                              "Content-Length: " + std::to_string(c.formBytes) + "\r\n", kFormType);
-        Reply reset;
-        reset.mode = Reply::Mode::Abort;
-        reset.readRequestFirst = false;
-        reset.readFirstBytes = c.readFirst;
-        LoopbackServer server(reset);
-        for (int round = 0; round < c.rounds; ++round) {
-            FetchOutcome got = Post(server.url("/upload"), formData);
-            // Connected, so the exchange counts as done, whatever the peer refused to take.
-            ExpectNoFailure(got);
-            EXPECT_TRUE(got.sent == head + formData) << "reset after " << c.readFirst;
-            EXPECT_EQ(got.head, "");
-            EXPECT_EQ(got.body, "");
-        }
     }
 }

@@ -60,7 +60,7 @@ NginxServer::NginxServer()
     char pattern[] = "/tmp/tolmira-nginx-XXXXXX";
     if (!::mkdtemp(pattern)) return;
     m_prefix = pattern;
-    std::filesystem::create_directories(m_prefix / "www");
+    std::filesystem::create_directories(m_prefix / "www" / "gz");
     std::filesystem::create_directories(m_prefix / "tmp");
     m_port = FreePort();
     writeConfig();
@@ -91,11 +91,13 @@ void NginxServer::writeConfig() const
          << "  fastcgi_temp_path " << p << "/tmp/fastcgi;\n"
          << "  uwsgi_temp_path " << p << "/tmp/uwsgi;\n"
          << "  scgi_temp_path " << p << "/tmp/scgi;\n"
-         << "  types { text/html html; application/octet-stream bin; }\n"
+         << "  types { text/html html; text/plain txt; application/octet-stream bin; }\n"
          << "  server {\n"
          << "    listen 127.0.0.1:" << m_port << ";\n"
          << "    root " << p << "/www;\n"
          << "    location = /form { return 200 \"form received\\n\"; }\n"
+         // Compressed as a common server set-up does it, also for HTTP/1.0 clients.
+         << "    location /gz/ { gzip on; gzip_http_version 1.0; gzip_min_length 1; gzip_types text/plain; }\n"
          << "  }\n"
          << "}\n";
 }

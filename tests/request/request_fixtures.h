@@ -28,6 +28,36 @@ private:
     MessageBoxPresenter m_previous;
 };
 
+// Keeps what the last Fetch told its observer.
+class OutcomeRecorder {
+public:
+    OutcomeRecorder() : m_previous(SetFetchObserver(&Record)) { Last() = ::FetchOutcome{}; Count() = 0; }
+    ~OutcomeRecorder() { SetFetchObserver(m_previous); }
+    OutcomeRecorder(const OutcomeRecorder&) = delete;
+    OutcomeRecorder& operator=(const OutcomeRecorder&) = delete;
+
+    const ::FetchOutcome& last() const { return Last(); }
+    int count() const { return Count(); }
+
+private:
+    static ::FetchOutcome& Last()
+    {
+        static ::FetchOutcome last;
+        return last;
+    }
+    static int& Count()
+    {
+        static int count = 0;
+        return count;
+    }
+    static void Record(const ::FetchOutcome& outcome)
+    {
+        Last() = outcome;
+        ++Count();
+    }
+    FetchObserver m_previous;
+};
+
 class ScopedLimits {
 public:
     explicit ScopedLimits(const ExchangeLimits& limits) : m_previous(Request::SetLimits(limits)) {}
@@ -39,7 +69,7 @@ private:
     ExchangeLimits m_previous;
 };
 
-struct FetchOutcome {
+struct FetchResult {
     std::vector<MessageBoxCall> boxes;
     std::string sent;  // what postData held afterwards: the transcript on success
     std::string head;
@@ -47,7 +77,7 @@ struct FetchOutcome {
 };
 
 // Fetch as the main window calls it: POST when there is form data, fresh strings for the rest.
-inline FetchOutcome RunFetch(const std::string& url, const std::string& formData, bool isPost)
+inline FetchResult RunFetch(const std::string& url, const std::string& formData, bool isPost)
 {
     BoxRecorder boxes;
     CString postData(formData);
@@ -57,8 +87,8 @@ inline FetchOutcome RunFetch(const std::string& url, const std::string& formData
     request.Fetch(isPost, url.c_str(), postData, head, body);
     return {boxes.calls, postData.str(), head.str(), body.str()};
 }
-inline FetchOutcome Get(const std::string& url) { return RunFetch(url, "", false); }
-inline FetchOutcome Post(const std::string& url, const std::string& formData) { return RunFetch(url, formData, true); }
+inline FetchResult Get(const std::string& url) { return RunFetch(url, "", false); }
+inline FetchResult Post(const std::string& url, const std::string& formData) { return RunFetch(url, formData, true); }
 
 // The request head as the engine composes it; `lengthLine` and `extraLines` may be empty.
 inline std::string ExpectedHead(const std::string& requestLine, const std::string& host,
