@@ -3,7 +3,8 @@
 #   GTK, GDK, GLib, Cairo, Pango  platform/gtk, platform/webkit, platform/testing
 #   WebKit and JavaScriptCore     platform/webkit, platform/testing
 #   iconv                         platform/text
-# and the browser host's own test (tests/platform/webkit), which drives the view directly.
+# and the browser host's own test (tests/platform/webkit) and the benchmarks (bench/), which
+# drive views and windows directly and are never part of the program.
 #   include_rules.sh ROOT       checks the tree at ROOT; prints every breach, fails on any
 #   include_rules.sh --self-test ROOT
 #                               also shows that a breach of each rule is caught
@@ -20,11 +21,11 @@ check() {
         rel=${file#"$root"/}
         scanned=$((scanned + 1))
         case $rel in
-            platform/gtk/* | platform/webkit/* | platform/testing/* | tests/platform/webkit/*) ;;
+            platform/gtk/* | platform/webkit/* | platform/testing/* | tests/platform/webkit/* | bench/*) ;;
             *) if grep -HnE "$gtk" "$file"; then breaches=$((breaches + 1)); fi ;;
         esac
         case $rel in
-            platform/webkit/* | platform/testing/* | tests/platform/webkit/*) ;;
+            platform/webkit/* | platform/testing/* | tests/platform/webkit/* | bench/*) ;;
             *) if grep -HnE "$webkit" "$file"; then breaches=$((breaches + 1)); fi ;;
         esac
         case $rel in
