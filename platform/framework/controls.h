@@ -18,6 +18,7 @@ class CListBox : public CWnd {
 public:
     int GetCount() const;
     int GetCurSel() const;
+    int SetCurSel(int index);
     // Inserts by position; -1 appends. Never sorts. Returns the index, or LB_ERR.
     int InsertString(int index, const char* text);
     int DeleteString(int index);

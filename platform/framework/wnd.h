@@ -44,6 +44,8 @@ public:
     HICON SetIcon(HICON icon, bool bigIcon);
     HICON GetIcon(bool bigIcon) const;
 
+    void SetFocus();
+
     // Delivers a message through this window's message table, as Windows' SendMessage would;
     // what the table leaves unhandled gets the default processing.
     intptr_t SendMessage(unsigned message, uintptr_t wParam = 0, intptr_t lParam = 0);

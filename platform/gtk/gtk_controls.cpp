@@ -373,6 +373,20 @@ int CListBox::GetCurSel() const
     return index;
 }
 
+int CListBox::SetCurSel(int index)
+{
+    WindowImpl* w = impl();
+    if (!w) return LB_ERR;
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(w->widget));
+    GtkTreeIter iter;
+    if (!IterAt(w, index, &iter)) {
+        gtk_tree_selection_unselect_all(selection);
+        return index == -1 ? 0 : LB_ERR;
+    }
+    gtk_tree_selection_select_iter(selection, &iter);
+    return index;
+}
+
 int CListBox::InsertString(int index, const char* text)
 {
     WindowImpl* w = impl();

@@ -220,6 +220,11 @@ HICON CWnd::GetIcon(bool bigIcon) const
     return bigIcon ? m_impl->dialog->bigIcon : m_impl->dialog->smallIcon;
 }
 
+void CWnd::SetFocus()
+{
+    if (m_impl) gtk_widget_grab_focus(m_impl->widget);
+}
+
 bool CWnd::PreTranslateMessage(MSG*) { return false; }
 
 bool CWnd::OnWndMsg(MSG&, intptr_t&) { return false; }
