@@ -96,6 +96,8 @@ HICON CVarnelDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CVarnelDlg::OnRun()
 {
+    // What the user asked for wins over whatever the page is doing.
+    m_browser.Stop();
     UpdateData(true);
     if (m_postData.GetLength() > 0) {
         SendCurrentRequest();

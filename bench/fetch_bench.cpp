@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "request/exchange_run.h"
+#include "request/exchange_worker.h"
 #include "request/request.h"
 #include "tests/request/nginx_server.h"
 #include "tests/support/loopback_address.h"
@@ -214,18 +215,16 @@ int FetchBody(const std::string& url)
     return static_cast<size_t>(body.GetLength()) == kBodySize ? 0 : 1;
 }
 
-// The exchange as Fetch runs it, on the calling thread or on a worker that the caller joins.
+// The exchange as Fetch runs it, on the calling thread or on the exchange worker (as Fetch does).
 int ExchangeOnly(const std::string& url, bool onWorker)
 {
     ExchangeWatch watch;
     ExchangeRun run;
     auto exchange = [&] { run = RunExchange(url.c_str(), nullptr, nullptr, 0, false, &watch); };
-    if (onWorker) {
-        std::thread worker(exchange);
-        worker.join();
-    } else {
+    if (onWorker)
+        RunBeside(exchange, [] {});
+    else
         exchange();
-    }
     return run.response.body.size() == kBodySize ? 0 : 1;
 }
 
@@ -268,12 +267,10 @@ int ManyExchanges(const std::vector<std::string>& urls, size_t bodySize, bool on
         ExchangeWatch watch;
         ExchangeRun run;
         auto exchange = [&] { run = RunExchange(url.c_str(), nullptr, nullptr, 0, false, &watch); };
-        if (onWorker) {
-            std::thread worker(exchange);
-            worker.join();
-        } else {
+        if (onWorker)
+            RunBeside(exchange, [] {});
+        else
             exchange();
-        }
         if (run.response.body.size() != bodySize) return 1;
     }
     return 0;

@@ -7,4 +7,6 @@ void CWebBrowser2::Navigate(const char* url, Variant*, Variant*, Variant*, Varia
     BrowserNavigate(*this, MultiByteToWide(CP_THREAD_ACP, url ? url : ""));
 }
 
+void CWebBrowser2::Stop() { BrowserStop(*this); }
+
 std::optional<DocumentDispatch> CWebBrowser2::GetDocument() const { return BrowserGetDocument(*this); }

@@ -9,6 +9,7 @@ class CWebBrowser2 : public CWnd {
 public:
     // The URL is text in the thread's code page; the four values are never given by this program.
     void Navigate(const char* url, Variant* flags, Variant* targetFrameName, Variant* postData, Variant* headers);
+    void Stop();
     // The current document's dispatch interface, or none.
     std::optional<DocumentDispatch> GetDocument() const;
 };

@@ -57,7 +57,11 @@ private:
     bool m_ok = false;
 };
 
-DecompressStatus Inflate(std::string_view in, int windowBits, size_t cap, std::string& out)
+// How much output is made between two looks at the stop flag.
+constexpr size_t kStopCheckStep = 8u << 20;
+
+DecompressStatus Inflate(std::string_view in, int windowBits, size_t cap, std::string& out,
+                         const std::atomic<bool>* stop)
 {
     Inflater inflater(windowBits);
     if (!inflater.ok()) return DecompressStatus::OutOfMemory;
@@ -68,6 +72,10 @@ DecompressStatus Inflate(std::string_view in, int windowBits, size_t cap, std::s
     // A first guess at the size; the block grows by doubling, never past the cap.
     out.resize(std::min(cap, std::max(kFirstRoom, in.size() * 4)));
     for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            out.resize(produced);
+            return DecompressStatus::Stopped;
+        }
         if (produced == out.size()) {
             if (out.size() >= cap) {
                 // Full at the cap: one more byte would pass it, unless the stream ends here.
@@ -88,7 +96,7 @@ DecompressStatus Inflate(std::string_view in, int windowBits, size_t cap, std::s
         z.next_in = const_cast<unsigned char*>(next);
         z.avail_in = static_cast<uInt>(std::min(inLeft, kZlibStep));
         z.next_out = reinterpret_cast<unsigned char*>(out.data() + produced);
-        z.avail_out = static_cast<uInt>(std::min(out.size() - produced, kZlibStep));
+        z.avail_out = static_cast<uInt>(std::min(out.size() - produced, stop ? kStopCheckStep : kZlibStep));
         const uInt inBefore = z.avail_in, outBefore = z.avail_out;
         int code = inflate(&z, Z_NO_FLUSH);
         next += inBefore - z.avail_in;
@@ -104,7 +112,7 @@ DecompressStatus Inflate(std::string_view in, int windowBits, size_t cap, std::s
             return DecompressStatus::OutOfMemory;
         }
         // Z_BUF_ERROR or Z_OK without progress and nothing left to read: the stream stops short.
-        if (inLeft == 0 && z.avail_out != 0) {
+        if (inLeft == 0 && z.avail_out != 0 && code != Z_OK) {
             out.resize(produced);
             return DecompressStatus::Truncated;
         }
@@ -124,19 +132,20 @@ ContentCoding CodingOf(std::string_view contentEncoding)
     return ContentCoding::Other;
 }
 
-DecompressStatus Decompress(ContentCoding coding, std::string_view in, size_t cap, std::string& out)
+DecompressStatus Decompress(ContentCoding coding, std::string_view in, size_t cap, std::string& out,
+                            const std::atomic<bool>* stop)
 {
     try {
         out.clear();
         switch (coding) {
-        case ContentCoding::Gzip: return Inflate(in, 16 + MAX_WBITS, cap, out);
+        case ContentCoding::Gzip: return Inflate(in, 16 + MAX_WBITS, cap, out, stop);
         case ContentCoding::Deflate: {
-            if (!HasZlibHeader(in)) return Inflate(in, -MAX_WBITS, cap, out);
-            DecompressStatus status = Inflate(in, MAX_WBITS, cap, out);
+            if (!HasZlibHeader(in)) return Inflate(in, -MAX_WBITS, cap, out, stop);
+            DecompressStatus status = Inflate(in, MAX_WBITS, cap, out, stop);
             // Raw data can begin with what looks like a zlib header by chance.
-            if (status == DecompressStatus::Corrupt && Inflate(in, -MAX_WBITS, cap, out) == DecompressStatus::Ok)
+            if (status == DecompressStatus::Corrupt && Inflate(in, -MAX_WBITS, cap, out, stop) == DecompressStatus::Ok)
                 return DecompressStatus::Ok;
-            if (status == DecompressStatus::Corrupt) Inflate(in, MAX_WBITS, cap, out);
+            if (status == DecompressStatus::Corrupt) Inflate(in, MAX_WBITS, cap, out, stop);
             return status;
         }
         case ContentCoding::Identity:

@@ -1,12 +1,20 @@
 #include "request/request.h"
 
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "request/exchange_run.h"
+#include "request/exchange_watch.h"
 #include "request/heap_block.h"
 #include "request/send_request.h"
 #include "request/socket.h"
@@ -24,6 +32,41 @@ HeapBlock CopyToHeap(const std::string& bytes)
         copy.get()[bytes.size()] = '\0';
     }
     return copy;
+}
+
+enum class Lookup { Found, NotFound, Cancelled };
+
+// Name resolution cannot be interrupted, so a name goes to a helper thread that the exchange may
+// abandon when cancelled; it ends on its own once the resolver answers. A dotted address needs
+// no resolver and no thread.
+Lookup ResolveCancellable(const char* host, const ExchangeWatch* watch, uint32_t& address)
+{
+    in_addr dotted{};
+    if (::inet_pton(AF_INET, host, &dotted) == 1) {
+        address = dotted.s_addr;
+        return address != 0 ? Lookup::Found : Lookup::NotFound;
+    }
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        uint32_t address = 0;
+        std::string name;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->name = host;
+    std::thread([shared] {
+        uint32_t found = Request::ResolveHost(shared->name.c_str());
+        std::lock_guard lock(shared->mutex);
+        shared->address = found;
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    while (!shared->done.wait_for(lock, kCancelTick, [&] { return shared->finished; }))
+        if (watch && watch->cancel.load()) return Lookup::Cancelled;
+    address = shared->address;
+    return address != 0 ? Lookup::Found : Lookup::NotFound;
 }
 
 ExchangeRun Failed(ExchangeRun run, ExchangeFailure failure, std::string reason)
@@ -94,8 +137,12 @@ ExchangeRun RunExchange(const char* url, const char* extraHeaders, const char* p
         const std::string hostPort = std::string(host) + ":" + std::to_string(port);
         const ExchangeLimits limits = Request::Limits();
 
-        uint32_t address = Request::ResolveHost(host);
-        if (address == 0) return Failed(std::move(run), ExchangeFailure::Resolve, exchange_text::Resolve(host));
+        uint32_t address = 0;
+        switch (ResolveCancellable(host, watch, address)) {
+        case Lookup::Found: break;
+        case Lookup::NotFound: return Failed(std::move(run), ExchangeFailure::Resolve, exchange_text::Resolve(host));
+        case Lookup::Cancelled: return Failed(std::move(run), ExchangeFailure::Cancelled, exchange_text::Cancelled());
+        }
         ScopedSocket socket;
         if (!socket.valid()) return Failed(std::move(run), ExchangeFailure::NoSocket, exchange_text::NoSocket());
         int error = 0;

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
+#include "request/exchange_watch.h"
 #include "request/response_read.h"
 
-struct ExchangeWatch;
 
 enum class ExchangeFailure {
     None,
@@ -38,6 +38,10 @@ struct ExchangeRun {
 // postData is read only; isPost with postLength 0 is a POST without a body.
 ExchangeRun RunExchange(const char* url, const char* extraHeaders, const char* postData, size_t postLength,
                         bool isPost, ExchangeWatch* watch);
+
+// What SetExchangeWaiter and SetFetchObserver installed; null when nothing.
+ExchangeWaiter CurrentExchangeWaiter();
+FetchObserver CurrentFetchObserver();
 
 // The locale texts of the reasons and notices.
 namespace exchange_text {

@@ -1,6 +1,6 @@
 #include "request/exchange_watch.h"
 
-#include <atomic>
+#include "request/exchange_run.h"
 
 namespace {
 std::atomic<ExchangeWaiter> g_waiter{nullptr};

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/framework/exception.h"
+
 namespace {
 MessageBoxPresenter& Presenter()
 {
@@ -39,3 +41,5 @@ int MessageBox(CWnd* owner, const char* text, const char* caption, unsigned type
 }
 
 int AfxMessageBox(const char* text, unsigned type) { return MessageBox(nullptr, text, nullptr, type); }
+
+void CException::ReportError() const { MessageBox(nullptr, m_message.c_str(), "", MB_OK); }

@@ -38,4 +38,6 @@ private:
 
 // Starts a navigation; the control reports it to the dialog's event sink before returning.
 void BrowserNavigate(const CWnd& control, std::u16string_view url);
+// Stops what the page is loading and the navigations it has scheduled.
+void BrowserStop(const CWnd& control);
 std::optional<DocumentDispatch> BrowserGetDocument(const CWnd& control);

@@ -61,10 +61,7 @@ public:
     intptr_t Dispatch(MSG& message);
     // Runs the message table only; false when no entry took the message.
     bool HandleMessage(MSG& message, intptr_t& result);
-    bool DispatchControlEvent(int controlId, int dispid, NavigateEventArgs& args)
-    {
-        return OnControlEvent(controlId, dispid, args);
-    }
+    bool DispatchControlEvent(int controlId, int dispid, NavigateEventArgs& args);
 
 protected:
     virtual bool OnWndMsg(MSG& message, intptr_t& result);

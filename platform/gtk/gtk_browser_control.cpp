@@ -2,8 +2,11 @@
 // reports turned into the dialog's BeforeNavigate2 event, and the document's body.
 #include "platform/gtk/gtk_internal.h"
 
+#include <chrono>
 #include <cstring>
+#include <string>
 
+#include "platform/framework/exception.h"
 #include "platform/framework/web_browser_control.h"
 #include "platform/text/codepage.h"
 #include "platform/webkit/web_view_host.h"
@@ -12,15 +15,50 @@ namespace {
 
 constexpr const char* kWebBrowserClassId = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
 
+std::string BrowserBusyMessage()
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kNavigationReportBound).count();
+    return LocalText("获取失败") + "\n" +
+           LocalText("浏览器忙：" + std::to_string(seconds) + " 秒内没有开始导航，请求未发送");
+}
+
 class BrowserSite : public ControlSite {
 public:
     explicit BrowserSite(WindowImpl& impl) : m_impl(impl)
     {
+        m_overlay = GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()));
+        gtk_container_add(GTK_CONTAINER(m_overlay), m_host.widget());
+        // One line across the top of the page for what the browser did on its own.
+        m_notice = gtk_label_new(nullptr);
+        gtk_widget_set_name(m_notice, "browser-notice");
+        gtk_label_set_xalign(GTK_LABEL(m_notice), 0.0f);
+        gtk_label_set_ellipsize(GTK_LABEL(m_notice), PANGO_ELLIPSIZE_END);
+        gtk_widget_set_valign(m_notice, GTK_ALIGN_START);
+        gtk_widget_set_halign(m_notice, GTK_ALIGN_FILL);
+        gtk_widget_set_no_show_all(m_notice, TRUE);
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "label { background-color: #fff2c0; color: #000; padding: 3px 6px; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(m_notice), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_notice);
         m_host.setNavigationHandler([this](const NavigationInfo& info, bool& cancel) { Report(info, cancel); });
+        m_host.setNoticeHandler([this](const std::string& line) {
+            gtk_label_set_text(GTK_LABEL(m_notice), line.c_str());
+            gtk_widget_set_visible(m_notice, !line.empty());
+        });
     }
+    ~BrowserSite() override { g_object_unref(m_overlay); }
 
     GtkWidget* widget() const override { return m_host.widget(); }
-    void Navigate(const std::string& utf8Url) override { m_host.navigate(utf8Url); }
+    GtkWidget* outer() const override { return m_overlay; }
+    void Navigate(const std::string& utf8Url) override
+    {
+        // The handler that asked would go on as if the request had gone out; the message
+        // dispatch reports this instead and skips the rest of it.
+        if (!m_host.navigate(utf8Url)) throw CException(BrowserBusyMessage());
+    }
+    void Stop() override { m_host.stop(); }
     bool HasDocument() const override { return !m_host.currentUri().empty(); }
     bool SetBodyHtml(const std::string& utf8Html) override { return m_host.setBodyHtml(utf8Html); }
 
@@ -40,6 +78,8 @@ private:
     }
 
     WindowImpl& m_impl;
+    GtkWidget* m_overlay = nullptr;
+    GtkWidget* m_notice = nullptr;
     WebViewHost m_host;
     char m_frames = 0;
 };
@@ -61,6 +101,11 @@ std::unique_ptr<ControlSite> CreateBrowserControl(const char* classId, WindowImp
 void BrowserNavigate(const CWnd& control, std::u16string_view url)
 {
     if (ControlSite* site = SiteOf(control)) site->Navigate(WideToMultiByte(CP_UTF8, url));
+}
+
+void BrowserStop(const CWnd& control)
+{
+    if (ControlSite* site = SiteOf(control)) site->Stop();
 }
 
 std::optional<DocumentDispatch> BrowserGetDocument(const CWnd& control)

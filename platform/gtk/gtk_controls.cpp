@@ -147,7 +147,7 @@ bool BuildWidget(WindowImpl& impl, const ControlTemplate& t)
         impl.browser = CreateBrowserControl(t.classId, impl);
         if (!impl.browser) return false;
         impl.widget = impl.browser->widget();
-        impl.outer = impl.widget;
+        impl.outer = impl.browser->outer();
         return true;
     }
     return false;

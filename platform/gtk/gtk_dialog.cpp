@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "platform/framework/app.h"
+#include "platform/framework/busy_state.h"
 #include "platform/framework/data_exchange.h"
+#include "platform/framework/exception.h"
 #include "platform/framework/message_box.h"
 
 namespace {
@@ -226,6 +228,7 @@ CPoint DialogState::ClientOrigin() const
 
 void DialogState::Destroy()
 {
+    if (closeSource) g_source_remove(std::exchange(closeSource, 0u));
     for (auto& control : controls)
         if (control->object && control->object != control->defaultObject.get()) control->object->DetachImpl();
     if (window) gtk_widget_destroy(window);
@@ -323,7 +326,17 @@ bool CDialog::ShowAndInitialise()
 {
     ShowDialogWindow(*m_state);
     m_state->initialising = true;
-    bool focusFirst = OnInitDialog();
+    bool focusFirst = true;
+    {
+        // Initialisation is dispatched like a message: an error a control reports by
+        // exception is reported in its box and skips the rest of it.
+        HandlerScope running;
+        try {
+            focusFirst = OnInitDialog();
+        } catch (const CException& error) {
+            error.ReportError();
+        }
+    }
     if (!m_state || m_state->ended) return false;
     m_state->initialising = false;
     if (focusFirst) FocusFirstTabStop(*m_state);

@@ -19,10 +19,13 @@ class ControlSite {
 public:
     virtual ~ControlSite() = default;
     virtual GtkWidget* widget() const = 0;
+    // What sits in the dialog: the control with whatever the site shows around it.
+    virtual GtkWidget* outer() const { return widget(); }
     virtual void Navigate(const std::string& utf8Url) = 0;
     virtual bool HasDocument() const = 0;
     // Replaces the body's content by the HTML; false when there is no body to write into.
     virtual bool SetBodyHtml(const std::string& utf8Html) = 0;
+    virtual void Stop() {}
 };
 
 struct WindowImpl {
@@ -69,6 +72,9 @@ struct DialogState {
     bool maximized = false;
     bool releaseMinimumSize = false;
     cairo_t* paintContext = nullptr;
+    // The close box was pressed during a busy wait: the window closes once no handler runs.
+    bool closePending = false;
+    guint closeSource = 0;
 
     WindowImpl* Find(int id) const;
     WindowImpl* FindByWidget(GtkWidget* widget) const;

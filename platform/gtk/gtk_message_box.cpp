@@ -11,6 +11,10 @@ namespace {
 int ShowGtkMessageBox(CWnd* owner, const MessageBoxCall& call)
 {
     if (!owner) owner = AfxGetMainWnd();
+    // The user closed the window while this was on its way (a request cancelled by the close
+    // box): the program is ending and there is nobody left to tell.
+    DialogState* dialog = owner && owner->impl() ? owner->impl()->dialog : nullptr;
+    if (dialog && (dialog->closePending || dialog->ended)) return IDOK;
     GtkWindow* parent = owner && owner->impl() && owner->impl()->dialog ? GTK_WINDOW(owner->impl()->dialog->window) : nullptr;
     GtkMessageType kind = (call.type & 0xF0) == MB_ICONERROR     ? GTK_MESSAGE_ERROR
                         : (call.type & 0xF0) == MB_ICONWARNING   ? GTK_MESSAGE_WARNING

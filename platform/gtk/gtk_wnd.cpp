@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/framework/busy_state.h"
+#include "platform/framework/exception.h"
 #include "platform/framework/message_box.h"
 #include "platform/gtk/gtk_multiline_text.h"
 #include "platform/text/codepage.h"
@@ -248,21 +250,43 @@ intptr_t CWnd::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 
 intptr_t CWnd::Dispatch(MSG& message)
 {
+    HandlerScope running;
     MSG* outer = m_currentMessage;
     m_currentMessage = &message;
     intptr_t result = 0;
-    if (!OnWndMsg(message, result)) result = Default();
+    try {
+        if (!OnWndMsg(message, result)) result = Default();
+    } catch (const CException& error) {
+        error.ReportError();
+    }
     m_currentMessage = outer;
     return result;
 }
 
 bool CWnd::HandleMessage(MSG& message, intptr_t& result)
 {
+    HandlerScope running;
     MSG* outer = m_currentMessage;
     m_currentMessage = &message;
-    bool handled = OnWndMsg(message, result);
+    bool handled = true;
+    try {
+        handled = OnWndMsg(message, result);
+    } catch (const CException& error) {
+        error.ReportError();
+    }
     m_currentMessage = outer;
     return handled;
+}
+
+bool CWnd::DispatchControlEvent(int controlId, int dispid, NavigateEventArgs& args)
+{
+    HandlerScope running;
+    try {
+        return OnControlEvent(controlId, dispid, args);
+    } catch (const CException& error) {
+        error.ReportError();
+        return true;
+    }
 }
 
 intptr_t CWnd::Default()

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/gtk/gtk_busy_indicator.h"
 #include "platform/gtk/gtk_multiline_text.h"
 #include "platform/testing/ui_testing.h"
 #include "platform/testing/web_page_script.h"
@@ -270,12 +271,79 @@ bool ChooseWindowMenuItem(CWnd* dialog, unsigned commandId)
 void CloseWindow(CWnd* dialog)
 {
     GtkWidget* window = dialog->impl()->dialog->window;
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    PumpEvents();
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdkWindow));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(gdkWindow);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, GDK_WINDOW_XID(gdkWindow), False, NoEventMask, &event);
+    XFlush(display);
+    PumpEvents(20);
+}
+
+BusyFacts InspectBusy(CWnd* dialog)
+{
+    if (!dialog || !dialog->impl() || !dialog->impl()->dialog) return {};
+    BusyIndicatorState state = InspectBusyIndicator(*dialog->impl()->dialog);
+    return {state.busy, state.spinning, state.cancelShown, state.subtitle, state.refusals};
+}
+
+void ClickBusyCancel(CWnd* dialog)
+{
+    GtkWidget* button = dialog && dialog->impl() && dialog->impl()->dialog ? BusyCancelButton(*dialog->impl()->dialog) : nullptr;
+    if (!button) return;
+    // Shown as the wait began: it may not have its place yet.
+    PumpUntil([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_allocated_width(button) > 1; }, 5000);
+    ClickCentre(button, 1);
+}
+
+void ObserveBusyProgress(std::function<void(const std::string&)> observer) { ::ObserveBusyProgress(std::move(observer)); }
+
+namespace {
+
+struct FrameLog {
+    std::vector<std::chrono::steady_clock::time_point> painted;
+    guint tick = 0;
+    gulong afterPaint = 0;
+};
+
+FrameLog g_frameLog;
+
+// A frame for one pixel: the log measures whether the window can paint, not what painting costs.
+gboolean RequestFrame(GtkWidget* widget, GdkFrameClock*, gpointer)
+{
+    gtk_widget_queue_draw_area(widget, 0, 0, 1, 1);
+    return G_SOURCE_CONTINUE;
+}
+
+void NotePainted(GdkFrameClock*, gpointer) { g_frameLog.painted.push_back(std::chrono::steady_clock::now()); }
+
+}  // namespace
+
+void StartFrameLog(CWnd* dialog)
+{
+    GtkWidget* window = dialog->impl()->dialog->window;
+    g_frameLog.painted.clear();
+    g_frameLog.tick = gtk_widget_add_tick_callback(window, RequestFrame, nullptr, nullptr);
+    g_frameLog.afterPaint = g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(NotePainted), nullptr);
+}
+
+std::vector<std::chrono::steady_clock::time_point> StopFrameLog(CWnd* dialog)
+{
+    GtkWidget* window = dialog->impl()->dialog->window;
+    gtk_widget_remove_tick_callback(window, g_frameLog.tick);
+    g_signal_handler_disconnect(gtk_widget_get_frame_clock(window), g_frameLog.afterPaint);
+    return std::move(g_frameLog.painted);
+}
+
+void OwnClipboard(const std::string& utf8)
+{
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), -1);
+    PumpEvents(20);
 }
 
 CDialog* TopModalDialog() { return ::TopModalDialog(); }
@@ -404,6 +472,19 @@ std::string PageUri(CWnd* browserControl)
 {
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(browserControl->impl()->widget));
     return uri ? uri : "";
+}
+
+std::string BrowserNotice(CWnd* browserControl)
+{
+    std::string text;
+    GtkWidget* outer = browserControl->impl()->outer;
+    if (!GTK_IS_CONTAINER(outer)) return text;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(outer));
+    for (GList* child = children; child; child = child->next)
+        if (GTK_IS_LABEL(child->data) && gtk_widget_get_visible(GTK_WIDGET(child->data)))
+            text = gtk_label_get_text(GTK_LABEL(child->data));
+    g_list_free(children);
+    return text;
 }
 
 void TerminateWebProcess(CWnd* browserControl)

@@ -1,6 +1,7 @@
 #pragma once
 // Seams for tests that drive real windows: run the event loop, and deliver real pointer and
 // key events (through the X server's test extension) to real widgets.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,8 +46,29 @@ void PressKey(CWnd* control, unsigned keyval, unsigned modifiers = 0);
 void TypeText(CWnd* control, const std::string& ascii);
 // Chooses an item of the dialog's window menu by its command id, as a click on it would.
 bool ChooseWindowMenuItem(CWnd* dialog, unsigned commandId);
-// The close box of the dialog's title bar.
+// The close box of the dialog's title bar, as the window manager reports it (WM_DELETE_WINDOW).
 void CloseWindow(CWnd* dialog);
+
+// The busy indicator in a dialog's title bar.
+struct BusyFacts {
+    bool busy = false;         // a busy wait is on for this window
+    bool spinning = false;
+    bool cancelShown = false;
+    std::string subtitle;      // UTF-8: the progress while busy, the last outcome afterwards
+    unsigned long refusals = 0;  // keys and clicks refused so far, in any window
+};
+BusyFacts InspectBusy(CWnd* dialog);
+// Clicks the title bar's Cancel button, through the X server.
+void ClickBusyCancel(CWnd* dialog);
+// Called with the progress text (UTF-8) each time a busy wait shows it, until cleared with {}.
+void ObserveBusyProgress(std::function<void(const std::string& utf8)> observer);
+// Keeps the dialog's window drawing a frame (one pixel of it) whenever its frame clock ticks and notes when
+// each frame was painted, until StopFrameLog hands the times back (for benchmarks).
+void StartFrameLog(CWnd* dialog);
+std::vector<std::chrono::steady_clock::time_point> StopFrameLog(CWnd* dialog);
+// Makes this process the owner of the clipboard, holding `utf8`; another X client that asks
+// for it is answered from the main loop.
+void OwnClipboard(const std::string& utf8);
 
 // The innermost dialog running modally, or null.
 CDialog* TopModalDialog();
@@ -102,6 +124,8 @@ std::string RunPageScript(CWnd* browserControl, const std::string& script);
 bool PageLoaded(CWnd* browserControl);
 // The URI the browser control shows now.
 std::string PageUri(CWnd* browserControl);
+// The line the browser control shows over its page; empty when it shows none.
+std::string BrowserNotice(CWnd* browserControl);
 // Ends the browser control's web process, as a crash would.
 void TerminateWebProcess(CWnd* browserControl);
 

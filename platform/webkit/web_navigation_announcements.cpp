@@ -16,8 +16,9 @@ void NavigationAnnouncements::add(NavigationAnnouncement announcement)
 
 std::optional<NavigationAnnouncement> NavigationAnnouncements::take(const std::string& url)
 {
+    std::string bare = url.substr(0, url.find_first_of("?#"));
     auto newest = std::find_if(m_pending.rbegin(), m_pending.rend(),
-                               [&](const NavigationAnnouncement& a) { return a.url == url; });
+                               [&](const NavigationAnnouncement& a) { return a.url == (a.withoutQuery ? bare : url); });
     if (newest == m_pending.rend()) return std::nullopt;
     NavigationAnnouncement found = std::move(*newest);
     m_pending.erase(m_pending.begin(), newest.base());

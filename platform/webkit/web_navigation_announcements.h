@@ -1,15 +1,14 @@
 #pragma once
-// What the page script tells the host about a navigation it is about to start, kept until
-// WebKit asks whether that navigation may go ahead.
+// What the page script tells the host about the window a navigation it is about to start
+// lands in, kept until WebKit asks whether that navigation may go ahead.
 #include <deque>
 #include <optional>
 #include <string>
 
 struct NavigationAnnouncement {
-    std::string url;          // as the page resolved it, which is how WebKit reports it
-    bool post = false;
-    bool mainFrame = false;   // the navigation lands in the top-level window
-    std::string body;         // urlencoded entries of a form
+    std::string url;            // as the page resolved it, which is how WebKit reports it
+    bool withoutQuery = false;  // a GET form: `url` is the address without query and fragment
+    bool mainFrame = false;     // the navigation lands in the top-level window
 };
 
 class NavigationAnnouncements {

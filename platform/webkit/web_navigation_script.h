@@ -1,7 +1,7 @@
 #pragma once
 // The script that the browser host injects into every frame, in a script world of its own,
-// to tell the host about the navigations a page is about to start: which frame a link or a
-// form targets, and the body that a POST form sends.
+// to tell the host which window a link or a GET form is about to navigate. It is a hint for
+// the report's frame only: what a navigation sends comes from the browser's own request.
 
 // The world the script runs in; page scripts cannot reach its globals.
 inline constexpr const char* kNavigationScriptWorld = "tolmira-navigation";

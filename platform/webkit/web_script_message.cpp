@@ -34,14 +34,12 @@ std::optional<NavigationAnnouncement> ReadNavigationMessage(JSCValue* message)
 {
     if (!message || !jsc_value_is_object(message)) return std::nullopt;
     std::optional<std::string> url = TextProperty(message, "url");
-    std::optional<std::string> method = TextProperty(message, "method");
-    std::optional<std::string> body = TextProperty(message, "body");
+    std::optional<std::string> kind = TextProperty(message, "kind");
     std::optional<bool> top = FlagProperty(message, "top");
-    if (!url || !method || !body || !top) return std::nullopt;
+    if (!url || !kind || !top) return std::nullopt;
     NavigationAnnouncement announcement;
     announcement.url = *url;
-    announcement.post = *method == "post";
+    announcement.withoutQuery = *kind == "form";
     announcement.mainFrame = *top;
-    if (announcement.post) announcement.body = *body;
     return announcement;
 }

@@ -12,10 +12,11 @@ typedef struct _GtkWidget GtkWidget;
 
 struct NavigationInfo {
     std::string url;                      // UTF-8, as WebKit reports it (normalised)
-    std::optional<std::string> postData;  // urlencoded body of a form POST; none for a GET
-    // Known for the host's own loads, new windows, and links and forms aimed at the top-level
-    // window; a navigation that no link or form announced (a new frame, a script assigning a
-    // location) counts as a frame's.
+    // The urlencoded body of a form POST, made from what the browser sent; none for a GET.
+    std::optional<std::string> postData;
+    // Known for the host's own loads, new windows, POSTs, and links and forms aimed at the
+    // top-level window; a navigation that no link announced (a new frame, a script assigning
+    // a location) counts as a frame's.
     bool mainFrame = true;
 };
 
@@ -37,20 +38,33 @@ public:
 
     GtkWidget* widget() const;
     void setNavigationHandler(NavigationHandler handler);
+    // One line for the user about what the browser did on its own (a page stopped for
+    // navigating in a loop, a proxy that could not start).
+    void setNoticeHandler(std::function<void(const std::string& utf8Line)> handler);
 
-    // Starts loading the URL and returns once its navigation has been reported to the handler,
-    // or after kNavigationReportBound when WebKit raises none (a javascript: URL).
-    void navigate(const std::string& utf8Url);
+    // Stops whatever the page is loading, and the navigations it has scheduled.
+    void stop();
+
+    // Starts loading the URL and returns once its navigation has been reported to the handler:
+    // true. False after kNavigationReportBound when WebKit raised none, because its web process
+    // was too busy to start it or because the URL starts no navigation (a javascript: URL); a
+    // report that comes later after all is refused, as nobody waits for it any more.
+    bool navigate(const std::string& utf8Url);
 
     // Replaces the content of the current document's body by the HTML; false when there is no
     // document or no body. Navigations the new content starts (an inline frame) are reported
     // after this returns.
+    //
+    // Navigations other than navigate()'s own that come while a handler of the program runs or
+    // a busy wait is on are held and reported afterwards, one at a time from the main loop;
+    // those held when the user cancels a busy wait are refused.
     bool setBodyHtml(const std::string& utf8Html);
 
     // Empty before anything has been loaded.
     std::string currentUri() const;
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> m_impl;
 };

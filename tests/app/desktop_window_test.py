@@ -8,6 +8,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, __file__.rsplit("/", 3)[0])
 from tests.support.atspi_app import Atspi, describe, extents, is_showing, set_text, walk, wait_for_application  # noqa: E402
@@ -51,6 +52,10 @@ def check_names(app):
             check(not editable, f"{node.get_name()} is not read-only")
         else:
             check(editable, f"{node.get_name()} is not editable")
+    # The page's accessible comes from the browser's own process, once that has started.
+    deadline = time.monotonic() + 20
+    while not any(True for _ in walk(app, "document web")) and time.monotonic() < deadline:
+        time.sleep(0.1)  # polling the bus: no event says "the page joined"
     check(any(True for _ in walk(app, "document web")), "no document in the browser control")
 
 
@@ -126,7 +131,6 @@ def check_theme(app, theme):
     box = next(n for n in walk(app, "text") if n.get_name() == FORM_DATA)
     set_text(box, "WMHW HHMM WWWW MMMM 0123456789")
     # Wait for the typed text to be drawn: the box then holds more than its background.
-    import time
     deadline = time.monotonic() + 20
     while True:
         pixels = box_pixels(box)

@@ -1,5 +1,6 @@
 // The controls follow the window's size: each edge scaled by the change of the client area,
 // labels left where the template put them, checked on the real widgets' allocations.
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +75,14 @@ protected:
         Item(id)->GetWindowRect(&r);
         dlg->ScreenToClient(&r);
         return {r.left, r.top, r.right, r.bottom};
+    }
+
+    // What the window layer reports for the 13 scaled controls: the rectangles they were given.
+    std::map<int, Box> Reported()
+    {
+        std::map<int, Box> out;
+        for (int id : kScaledIds) out[id] = WindowRect(id);
+        return out;
     }
 
     // Resizes the window as a person would, so that GTK gives the client area this size.
@@ -196,6 +205,7 @@ TEST_F(LayoutTest, EachLayoutMovesEachScaledControlOnceInAscendingIdOrder)
 // GTK never gives a client area of 0 pixels, so a zero extent comes as a message.
 TEST_F(LayoutTest, AZeroExtentInTheMessageLeavesThatAxisAndTheRecordAlone)
 {
+    if (std::getenv("TOLMIRA_WINDOW_MANAGER")) GTEST_SKIP() << "a window manager keeps a window from having no extent";
     struct Case {
         int cx, cy;
     };
@@ -215,6 +225,7 @@ TEST_F(LayoutTest, AZeroExtentInTheMessageLeavesThatAxisAndTheRecordAlone)
 
 TEST_F(LayoutTest, AZeroRecordedExtentLeavesThatAxisAndTheNextLayoutScalesFromTheNewRecord)
 {
+    if (std::getenv("TOLMIRA_WINDOW_MANAGER")) GTEST_SKIP() << "a window manager keeps a window from having no extent";
     struct Case {
         int recordedWidth, recordedHeight;
     };
@@ -246,11 +257,7 @@ TEST_F(LayoutTest, AZeroRecordedExtentLeavesThatAxisAndTheNextLayoutScalesFromTh
 // growing back puts every edge back but for the truncation of the small window's edges.
 TEST_F(LayoutTest, BelowTheMinimumSizesEveryControlReportsTheRectangleItWasGiven)
 {
-    auto reported = [&] {
-        std::map<int, Box> out;
-        for (int id : kScaledIds) out[id] = WindowRect(id);
-        return out;
-    };
+    auto reported = [&] { return Reported(); };
     std::map<int, Box> before = reported();
     for (auto [qw, qh] : {std::pair{W / 4, H / 4}, std::pair{320, 202}}) {
         SCOPED_TRACE("shrunk to " + std::to_string(qw) + "x" + std::to_string(qh));
@@ -283,12 +290,42 @@ TEST_F(LayoutTest, BelowTheMinimumSizesEveryControlReportsTheRectangleItWasGiven
 // its rectangle: a second layout at once reads what the first one made.
 TEST_F(LayoutTest, AControlHasItsNewRectangleAsSoonAsTheLayoutMovedIt)
 {
+    std::map<int, Box> before = Reported();
     SizeMessage(SIZE_RESTORED, W / 4, H / 4);
-    std::map<int, Box> now = Scaled();
-    for (int id : kScaledIds) EXPECT_EQ(WindowRect(id), now[id]) << "control " << id;
+    std::map<int, Box> now = Reported();
+    for (int id : kScaledIds) EXPECT_EQ(now[id], ScaledBox(before[id], W / 4, W, H / 4, H)) << "control " << id;
 
     dlg->m_lastClientRect = CRect{0, 0, W / 4, H / 4};
     SizeMessage(SIZE_RESTORED, W, H);
     std::map<int, Box> back = Scaled();
     for (int id : kScaledIds) EXPECT_EQ(back[id], ScaledBox(now[id], W, W / 4, H, H / 4)) << "control " << id;
+}
+
+// A real window manager maximises and restores the window itself; every edge of the 13
+// controls comes back within a pixel of where it was before, four times in a row (each round
+// may add its own truncation to the last).
+TEST_F(LayoutTest, MaximisingAndRestoringUnderAWindowManagerPutsEveryEdgeBackWithinAPixel)
+{
+    if (!std::getenv("TOLMIRA_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager (tests/app/with_wm.sh)";
+    std::map<int, Box> before = Reported();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        dlg->ShowWindow(SW_SHOWMAXIMIZED);
+        ASSERT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::InspectWindow(dlg.get()).width > W; }, 5000));
+        dlg->ShowWindow(SW_RESTORE);
+        ASSERT_TRUE(ui_testing::PumpUntil([&] {
+            ui_testing::WindowFacts now = ui_testing::InspectWindow(dlg.get());
+            return now.width == W && now.height == H;
+        }, 5000));
+        ui_testing::PumpEvents(50);
+        std::map<int, Box> after = Reported();
+        for (int id : kScaledIds) {
+            SCOPED_TRACE("control " + std::to_string(id));
+            EXPECT_NEAR(after[id].left, before[id].left, 1);
+            EXPECT_NEAR(after[id].top, before[id].top, 1);
+            EXPECT_NEAR(after[id].right, before[id].right, 1);
+            EXPECT_NEAR(after[id].bottom, before[id].bottom, 1);
+        }
+        before = after;
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exchange_progress.h"
 #include "app/varnel_dlg.h"
 #include "platform/framework/app.h"
 #include "platform/framework/message_box.h"
@@ -38,6 +39,7 @@ protected:
 
     void TearDown() override
     {
+        InstallExchangeProgress(nullptr);
         dlg.reset();
         ui_testing::PumpEvents();
         SetMessageBoxPresenter(m_previousPresenter);
@@ -49,6 +51,8 @@ protected:
     void OpenWindow()
     {
         dlg = std::make_unique<CVarnelDlg>();
+        // As the program does at start-up: requests show their progress in this window.
+        InstallExchangeProgress(dlg.get());
         ASSERT_TRUE(dlg->Create());
         ASSERT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::InspectWindow(dlg.get()).width > 0; }));
         // a frame drawn after that: the controls have their places

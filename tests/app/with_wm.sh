@@ -11,7 +11,7 @@ if [ "$wm" = metacity ]; then
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.1
   done
-  "$@"; status=$?
+  TOLMIRA_WINDOW_MANAGER=metacity "$@"; status=$?
   kill "$wm_pid"; wait "$wm_pid" 2>/dev/null
   exit $status
 fi

@@ -43,6 +43,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_replies[path] = HttpReply(html, type);
     }
+    // Serves `reply` as it stands (slowly, in pieces) for `path`, to every method.
+    void serve(const std::string& path, Reply reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_replies[path] = std::move(reply);
+    }
     // What `path` answers; unknown paths get a small page that names them.
     Reply replyFor(const std::string& path) const
     {

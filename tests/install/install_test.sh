@@ -66,7 +66,8 @@ mkdir -p "$work/elsewhere" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 data=$XDG_DATA_HOME/tolmira
 # Only a file that is there and not empty is opened: the sqlite3 shell makes a missing one.
 has_table() { [ -s "$data/httpcmd.db3" ] && [ "$(sqlite3 "$data/httpcmd.db3" "select count(*) from pragma_table_info('cmd')" 2>/dev/null)" = 4 ]; }
-saved_row() { [ "$(sqlite3 "$data/httpcmd.db3" "select cmdname || ' ' || cmdurl from cmd" 2>/dev/null)" = "installed-save about:blank" ]; }
+# The name as typed; the URL is whatever the URL box held, which start-up may still be filling.
+saved_row() { [ "$(sqlite3 "$data/httpcmd.db3" "select cmdname || ' ' || cmdtype from cmd" 2>/dev/null)" = "installed-save 0" ]; }
 run_in_session() {
   (cd "$work/elsewhere" && exec "$prefix/bin/tolmira" 2>"$work/program.log") &
   program_pid=$!

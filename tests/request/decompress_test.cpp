@@ -1,4 +1,5 @@
 // Bodies that the server compressed because the request asked for it.
+#include <atomic>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,17 @@ TEST(DecompressTest, CodingsStatusesAndTheCap)
             EXPECT_TRUE(out == c.out) << c.what;
         }
     }
+}
+
+TEST(DecompressTest, StopEndsALongExpansion)
+{
+    const std::string bomb = Gzipped(std::string(16u << 20, 'z'));
+    std::atomic<bool> stop{true};
+    std::string out;
+    EXPECT_EQ(Decompress(ContentCoding::Gzip, bomb, kResponseCap, out, &stop), DecompressStatus::Stopped);
+    stop = false;
+    EXPECT_EQ(Decompress(ContentCoding::Gzip, bomb, kResponseCap, out, &stop), DecompressStatus::Ok);
+    EXPECT_EQ(out.size(), 16u << 20);
 }
 
 TEST(DecompressTest, CodingNames)

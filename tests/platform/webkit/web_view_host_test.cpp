@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -457,6 +458,34 @@ TEST_F(WebViewHostTest, PageCannotForgeOrAlterTheReportedForm)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->postData, std::optional<std::string>("real=yes"));
     EXPECT_EQ(m_site.received("POST", "/post"), std::optional<std::string>("real=yes"));
+}
+
+// What holding a POST at the proxy until it is reported costs a navigation, next to a GET form
+// reported straight from WebKit's question: from the submit to the report, medians of a few.
+TEST_F(WebViewHostTest, CostOfReportingAPostFromTheProxy)
+{
+    m_site.page("/", R"(<form id="p" method="post" action="/posted"><input name="a" value="1"></form>
+                        <form id="g" action="/got"><input name="a" value="1"></form>)");
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> post, get;
+    for (int round = 0; round < 5; ++round) {
+        for (const char* form : {"p", "g"}) {
+            load(m_site.url("/"));
+            m_reports.clear();
+            std::string wanted = m_site.url(form == std::string("p") ? "/posted" : "/got?a=1");
+            auto start = std::chrono::steady_clock::now();
+            runScript(std::string("document.getElementById('") + form + "').submit()");
+            ASSERT_NE(reportFor(wanted), nullptr);
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            (form == std::string("p") ? post : get).push_back(ms);
+        }
+    }
+    std::cout << "[ measure  ] submit to report: POST through the proxy " << median(post) << " ms, GET " << median(get) << " ms\n";
+    RecordProperty("post_report_ms", static_cast<int>(median(post)));
+    RecordProperty("get_report_ms", static_cast<int>(median(get)));
 }
 
 // ---- writing the body ----------------------------------------------------------------------
