@@ -7,7 +7,6 @@ public:
     CWinApp();
     ~CWinApp() override;
     virtual bool InitInstance();
-    HICON LoadIcon(int id) const { return LoadIconResource(id); }
 
     CWnd* m_pMainWnd = nullptr;
 };

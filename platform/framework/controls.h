@@ -21,7 +21,6 @@ public:
     int SetCurSel(int index);
     // Inserts by position; -1 appends. Never sorts. Returns the index, or LB_ERR.
     int InsertString(int index, const char* text);
-    int AddString(const char* text);
     int DeleteString(int index);
     void GetText(int index, CString& text) const;
 };

@@ -26,8 +26,6 @@ public:
     // true pulls every control's text into its field; false pushes the fields into the controls.
     bool UpdateData(bool saveAndValidate = true);
 
-    int GetTemplateId() const { return m_templateId; }
-
 protected:
     virtual bool OnInitDialog();
     virtual void DoDataExchange(CDataExchange* dx);

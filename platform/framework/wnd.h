@@ -26,10 +26,8 @@ public:
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
-    int GetDlgCtrlID() const;
     // The control with this id in this window; null when no control has it.
     CWnd* GetDlgItem(int id) const;
-    CWnd* GetParent() const;
 
     CString GetWindowText() const;
     void SetWindowText(const char* text);
@@ -38,10 +36,8 @@ public:
     void GetWindowRect(CRect* rect) const;
     void GetClientRect(CRect* rect) const;
     void ScreenToClient(CRect* rect) const;
-    void ClientToScreen(CRect* rect) const;
     void MoveWindow(int x, int y, int width, int height, bool repaint = true);
     bool IsIconic() const;
-    bool IsZoomed() const;
     void ShowWindow(int command);
 
     CMenu* GetSystemMenu(bool revert);
@@ -49,7 +45,6 @@ public:
     HICON GetIcon(bool bigIcon) const;
 
     void SetFocus();
-    bool HasFocus() const;
 
     // Delivers a message through this window's message table, as Windows' SendMessage would;
     // what the table leaves unhandled gets the default processing.

@@ -115,17 +115,11 @@ std::optional<DocumentDispatch> BrowserGetDocument(const CWnd& control)
     return DocumentDispatch(control.impl());
 }
 
-std::optional<HtmlDocument> DocumentDispatch::QueryHtmlDocument() const
-{
-    if (!m_control || !m_control->browser) return std::nullopt;
-    return HtmlDocument(m_control);
-}
+// A document comes only from BrowserGetDocument, for a browser control that has one, and
+// the WebKit host's documents are always HTML with a body: these two always succeed.
+std::optional<HtmlDocument> DocumentDispatch::QueryHtmlDocument() const { return HtmlDocument(m_control); }
 
-std::optional<HtmlElement> HtmlDocument::get_body() const
-{
-    if (!m_control || !m_control->browser) return std::nullopt;
-    return HtmlElement(m_control);
-}
+std::optional<HtmlElement> HtmlDocument::get_body() const { return HtmlElement(m_control); }
 
 bool HtmlElement::put_innerHTML(CodePage codePage, std::string_view html) const
 {

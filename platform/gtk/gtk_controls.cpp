@@ -398,8 +398,6 @@ int CListBox::InsertString(int index, const char* text)
     return index;
 }
 
-int CListBox::AddString(const char* text) { return InsertString(-1, text); }
-
 int CListBox::DeleteString(int index)
 {
     WindowImpl* w = impl();

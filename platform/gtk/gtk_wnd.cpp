@@ -93,19 +93,11 @@ void CWnd::DetachImpl()
     m_impl = nullptr;
 }
 
-int CWnd::GetDlgCtrlID() const { return m_impl ? m_impl->id : 0; }
-
 CWnd* CWnd::GetDlgItem(int id) const
 {
     if (!m_impl || !m_impl->dialog || m_impl->kind != WindowImpl::Kind::Dialog) return nullptr;
     WindowImpl* control = m_impl->dialog->Find(id);
     return control ? control->object : nullptr;
-}
-
-CWnd* CWnd::GetParent() const
-{
-    if (!m_impl || !m_impl->dialog || m_impl->kind == WindowImpl::Kind::Dialog) return nullptr;
-    return m_impl->dialog->owner;
 }
 
 CString CWnd::GetWindowText() const { return m_impl ? CString(FromUtf8(TextOf(*m_impl))) : CString(); }
@@ -166,13 +158,6 @@ void CWnd::ScreenToClient(CRect* rect) const
     *rect = {rect->left - origin.x, rect->top - origin.y, rect->right - origin.x, rect->bottom - origin.y};
 }
 
-void CWnd::ClientToScreen(CRect* rect) const
-{
-    if (!m_impl || !m_impl->dialog) return;
-    CPoint origin = m_impl->dialog->ClientOrigin();
-    *rect = {rect->left + origin.x, rect->top + origin.y, rect->right + origin.x, rect->bottom + origin.y};
-}
-
 void CWnd::MoveWindow(int x, int y, int width, int height, bool repaint)
 {
     if (!m_impl) return;
@@ -189,8 +174,6 @@ void CWnd::MoveWindow(int x, int y, int width, int height, bool repaint)
 void SetControlMovedHook(std::function<void(int id)> hook) { g_controlMoved = std::move(hook); }
 
 bool CWnd::IsIconic() const { return m_impl && m_impl->dialog && m_impl->kind == WindowImpl::Kind::Dialog && m_impl->dialog->iconified; }
-
-bool CWnd::IsZoomed() const { return m_impl && m_impl->dialog && m_impl->kind == WindowImpl::Kind::Dialog && m_impl->dialog->maximized; }
 
 void CWnd::ShowWindow(int command)
 {
@@ -243,8 +226,6 @@ void CWnd::SetFocus()
 {
     if (m_impl) gtk_widget_grab_focus(m_impl->widget);
 }
-
-bool CWnd::HasFocus() const { return m_impl && gtk_widget_has_focus(m_impl->widget); }
 
 bool CWnd::PreTranslateMessage(MSG*) { return false; }
 

@@ -17,6 +17,61 @@ namespace ui_testing {
 
 namespace {
 
+// How many pointer and key events GTK has finished handling in the window the driver is
+// sending to, by type: every event passes through HandleAndCount, so a driver call that
+// sends events can wait until the widgets have handled them, whatever that took, instead of
+// for a fixed time. Events for other windows (a late one for a closed dialog) do not count.
+struct HandledCounts {
+    unsigned long buttonPresses = 0;
+    unsigned long buttonReleases = 0;
+    unsigned long keyPresses = 0;
+    unsigned long keyReleases = 0;
+};
+HandledCounts g_handled;
+GdkWindow* g_watched = nullptr;  // the toplevel the driver is sending to
+
+void HandleAndCount(GdkEvent* event, gpointer)
+{
+    GdkEventType type = event->type;
+    bool watched = g_watched && event->any.window && gdk_window_get_toplevel(event->any.window) == g_watched;
+    gtk_main_do_event(event);
+    if (!watched) return;
+    if (type == GDK_BUTTON_PRESS) ++g_handled.buttonPresses;
+    else if (type == GDK_BUTTON_RELEASE) ++g_handled.buttonReleases;
+    else if (type == GDK_KEY_PRESS) ++g_handled.keyPresses;
+    else if (type == GDK_KEY_RELEASE) ++g_handled.keyReleases;
+}
+
+// Waits until `presses` and `releases` have reached the counts. A press can take the window
+// away (a key that closes the dialog), and X then sends its release nowhere: once the
+// presses are handled and `window` is gone or hidden, nothing more will come.
+void PumpUntilHandled(const unsigned long& presses, unsigned long pressTarget, const unsigned long& releases,
+                      unsigned long releaseTarget, GtkWidget* window)
+{
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+    PumpUntil([&] {
+        if (presses < pressTarget) return false;
+        return releases >= releaseTarget || !window || !gtk_widget_get_mapped(window);
+    });
+    if (window) g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+}
+
+// Makes the events for `widget`'s toplevel count while it lives; a driver call inside a
+// handler (a modal dialog's) counts its own window, and the outer one's again after it.
+class WatchWindow {
+public:
+    explicit WatchWindow(GtkWidget* widget) : m_outer(g_watched)
+    {
+        g_watched = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+    }
+    ~WatchWindow() { g_watched = m_outer; }
+    WatchWindow(const WatchWindow&) = delete;
+    WatchWindow& operator=(const WatchWindow&) = delete;
+
+private:
+    GdkWindow* m_outer;
+};
+
 GdkModifierType Modifiers(unsigned keyState)
 {
     unsigned m = 0;
@@ -26,6 +81,20 @@ GdkModifierType Modifiers(unsigned keyState)
     return static_cast<GdkModifierType>(m);
 }
 
+bool PumpUntilDrawnWidget(GtkWidget* widget, int timeoutMs)
+{
+    bool drawn = false;
+    auto onDraw = +[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return FALSE;
+    };
+    gulong handler = g_signal_connect_after(widget, "draw", G_CALLBACK(onDraw), &drawn);
+    gtk_widget_queue_draw(widget);
+    bool done = PumpUntil([&] { return drawn; }, timeoutMs);
+    g_signal_handler_disconnect(widget, handler);
+    return done;
+}
+
 // Brings the control's toplevel to the front with the keyboard focus, so that X delivers to it.
 void Activate(GtkWidget* widget)
 {
@@ -33,27 +102,41 @@ void Activate(GtkWidget* widget)
     gtk_window_present(GTK_WINDOW(top));
     PumpUntil([&] { return gtk_widget_get_mapped(widget) && gtk_widget_get_window(widget); }, 5000);
     GdkWindow* gdkTop = gtk_widget_get_window(top);
-    if (gdkTop) gdk_window_focus(gdkTop, GDK_CURRENT_TIME);
-    PumpEvents(30);
+    if (gdkTop && !gtk_window_is_active(GTK_WINDOW(top))) {
+        gdk_window_focus(gdkTop, GDK_CURRENT_TIME);
+        PumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(top)); }, 5000);
+    }
+    // A frame drawn from here on has laid the widget out where the events will go.
+    PumpUntilDrawnWidget(widget, 5000);
 }
 
-void ClickAt(GtkWidget* widget, int x, int y, int count)
+// Presses and releases the first button `count` times at (x, y) of the GDK window, and
+// returns once GTK has handled every press and release.
+void SimulateClicks(GtkWidget* widget, GdkWindow* window, int x, int y, int count)
+{
+    WatchWindow watch(widget);
+    unsigned long presses = g_handled.buttonPresses + count;
+    unsigned long releases = g_handled.buttonReleases + count;
+    for (int i = 0; i < count; ++i) {
+        gdk_test_simulate_button(window, x, y, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(window, x, y, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
+    }
+    PumpUntilHandled(g_handled.buttonPresses, presses, g_handled.buttonReleases, releases, gtk_widget_get_toplevel(widget));
+}
+
+// Clicks the middle of the widget `count` times.
+void ClickCentre(GtkWidget* widget, int count)
 {
     Activate(widget);
     GdkWindow* window = gtk_widget_get_window(widget);
     GtkAllocation a;
     gtk_widget_get_allocation(widget, &a);
-    int wx = x, wy = y;
+    int wx = a.width / 2, wy = a.height / 2;
     if (!gtk_widget_get_has_window(widget)) {
         wx += a.x;
         wy += a.y;
     }
-    for (int i = 0; i < count; ++i) {
-        gdk_test_simulate_button(window, wx, wy, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
-        gdk_test_simulate_button(window, wx, wy, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
-        PumpEvents(20);
-    }
-    PumpEvents(50);
+    SimulateClicks(widget, window, wx, wy, count);
 }
 
 }  // namespace
@@ -66,7 +149,9 @@ void InitGtk()
         g_setenv("GDK_CORE_DEVICE_EVENTS", "1", TRUE);
         int argc = 0;
         char** argv = nullptr;
-        return gtk_init_check(&argc, &argv);
+        bool ok = gtk_init_check(&argc, &argv);
+        if (ok) gdk_event_handler_set(HandleAndCount, nullptr, nullptr);
+        return ok;
     }();
     (void)started;
 }
@@ -125,38 +210,21 @@ void WhenModalShown(std::function<void(CDialog*)> task)
     }, [task = std::move(task)] { task(TopModalDialog()); });
 }
 
-void Click(CWnd* control)
-{
-    GtkWidget* widget = control->impl()->widget;
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    ClickAt(widget, a.width / 2, a.height / 2, 1);
-}
+void Click(CWnd* control) { ClickCentre(control->impl()->widget, 1); }
 
-void DoubleClick(CWnd* control)
-{
-    GtkWidget* widget = control->impl()->widget;
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    ClickAt(widget, a.width / 2, a.height / 2, 2);
-}
+void DoubleClick(CWnd* control) { ClickCentre(control->impl()->widget, 2); }
 
 void ClickListRow(CWnd* listBox, int index, bool doubleClick)
 {
     GtkTreeView* view = GTK_TREE_VIEW(listBox->impl()->widget);
+    Activate(GTK_WIDGET(view));
     GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
     GdkRectangle cell;
     gtk_tree_view_get_cell_area(view, path, nullptr, &cell);
     gtk_tree_path_free(path);
     // Events go to the view's bin window, whose coordinates are what the cell area gives.
-    Activate(GTK_WIDGET(view));
     GdkWindow* bin = gtk_tree_view_get_bin_window(view);
-    for (int i = 0; i < (doubleClick ? 2 : 1); ++i) {
-        gdk_test_simulate_button(bin, cell.x + 5, cell.y + cell.height / 2, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
-        gdk_test_simulate_button(bin, cell.x + 5, cell.y + cell.height / 2, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
-        PumpEvents(20);
-    }
-    PumpEvents(50);
+    SimulateClicks(GTK_WIDGET(view), bin, cell.x + 5, cell.y + cell.height / 2, doubleClick ? 2 : 1);
 }
 
 void PressKey(CWnd* control, unsigned keyval, unsigned modifiers)
@@ -164,13 +232,17 @@ void PressKey(CWnd* control, unsigned keyval, unsigned modifiers)
     GtkWidget* widget = control->impl()->widget;
     Activate(widget);
     if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
-    PumpEvents(10);
+    PumpEvents();
     // The pointer goes into the window first: without a window manager, X gives the keyboard
     // to the window under the pointer.
-    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* window = gtk_widget_get_window(top);
+    WatchWindow watch(top);
+    unsigned long presses = g_handled.keyPresses + 1;
+    unsigned long releases = g_handled.keyReleases + 1;
     gdk_test_simulate_key(window, 4, 4, keyval, Modifiers(modifiers), GDK_KEY_PRESS);
     gdk_test_simulate_key(window, 4, 4, keyval, Modifiers(modifiers), GDK_KEY_RELEASE);
-    PumpEvents(50);
+    PumpUntilHandled(g_handled.keyPresses, presses, g_handled.keyReleases, releases, top);
 }
 
 void TypeText(CWnd* control, const std::string& ascii)
@@ -226,7 +298,7 @@ void ClickBusyCancel(CWnd* dialog)
     if (!button) return;
     // Shown as the wait began: it may not have its place yet.
     PumpUntil([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_allocated_width(button) > 1; }, 5000);
-    ClickAt(button, gtk_widget_get_allocated_width(button) / 2, gtk_widget_get_allocated_height(button) / 2, 1);
+    ClickCentre(button, 1);
 }
 
 void ObserveBusyProgress(std::function<void(const std::string&)> observer) { ::ObserveBusyProgress(std::move(observer)); }
@@ -368,20 +440,7 @@ PixelRect TemplateClientRect(CWnd* dialog)
     return {r.left, r.top, r.Width(), r.Height()};
 }
 
-bool PumpUntilDrawn(CWnd* control, int timeoutMs)
-{
-    GtkWidget* widget = control->impl()->widget;
-    bool drawn = false;
-    auto onDraw = +[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
-        *static_cast<bool*>(data) = true;
-        return FALSE;
-    };
-    gulong handler = g_signal_connect_after(widget, "draw", G_CALLBACK(onDraw), &drawn);
-    gtk_widget_queue_draw(widget);
-    bool done = PumpUntil([&] { return drawn; }, timeoutMs);
-    g_signal_handler_disconnect(widget, handler);
-    return done;
-}
+bool PumpUntilDrawn(CWnd* control, int timeoutMs) { return PumpUntilDrawnWidget(control->impl()->widget, timeoutMs); }
 
 void ObserveControlMoves(std::function<void(int id)> observer) { SetControlMovedHook(std::move(observer)); }
 

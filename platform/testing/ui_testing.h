@@ -18,7 +18,8 @@ enum Key : unsigned {
 
 // GTK started once for the test process; the GTK message-box presenter is not installed.
 void InitGtk();
-// Handles whatever is pending, then keeps handling events for `ms` milliseconds.
+// Handles whatever is pending, then keeps handling events for `ms` milliseconds: a fixed
+// wait, only for checking that nothing more arrives.
 void PumpEvents(int ms = 0);
 // Handles events until `done` holds or the time runs out; returns done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
@@ -31,7 +32,8 @@ void PostTaskWhen(std::function<bool()> ready, std::function<void()> task);
 // gets that dialog.
 void WhenModalShown(std::function<void(CDialog*)> task);
 
-// Pointer clicks at the centre of the control's widget, through the X server.
+// Pointer clicks at the centre of the control's widget, through the X server. These and the
+// key presses below return once GTK has handled every event they sent, handlers included.
 void Click(CWnd* control);
 void DoubleClick(CWnd* control);
 // Clicks the list box row with this index.

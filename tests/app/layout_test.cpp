@@ -97,8 +97,8 @@ protected:
             ui_testing::WindowFacts now = ui_testing::InspectWindow(dlg.get());
             return now.width == width && now.height == height;
         }, 5000);
-        ui_testing::PumpEvents(50);
-        return sized;
+        // the frame that draws the new size has laid the controls out too
+        return sized && ui_testing::PumpUntilDrawn(dlg.get());
     }
 
     void SizeMessage(unsigned kind, int cx, int cy) { dlg->SendMessage(WM_SIZE, kind, SizeParam(cx, cy)); }
@@ -184,7 +184,7 @@ TEST_F(LayoutTest, MinimisingAndRestoringWithTheRecordedSizeMovesNothing)
     ExpectRecord(W, H);
 
     SizeMessage(SIZE_RESTORED, W, H);
-    ui_testing::PumpEvents(50);
+    ASSERT_TRUE(ui_testing::PumpUntilDrawn(dlg.get()));
     EXPECT_EQ(moved, kScaledIds);
     EXPECT_EQ(Scaled(), before);
     ExpectRecord(W, H);

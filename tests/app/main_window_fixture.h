@@ -55,7 +55,8 @@ protected:
         InstallExchangeProgress(dlg.get());
         ASSERT_TRUE(dlg->Create());
         ASSERT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::InspectWindow(dlg.get()).width > 0; }));
-        ui_testing::PumpEvents(50);
+        // a frame drawn after that: the controls have their places
+        ASSERT_TRUE(ui_testing::PumpUntilDrawn(dlg.get()));
     }
 
     CWnd* Item(int id) { return dlg->GetDlgItem(id); }

@@ -52,7 +52,7 @@ TEST_P(CaptureTest, IsSentAgainAndTheBoxesShowTheLastOne)
         ui_testing::RunPageScript(Browser(), c.enter);
         ASSERT_TRUE(WaitForPage(site.url(c.entered)));
     }
-    ui_testing::PumpEvents(200);
+    ui_testing::PumpEvents(200);  // a fixed wait: no further request may arrive in it
     ASSERT_EQ(OurLinesFrom(0), c.loadSent);
     ExpectBoxesShow(site.ours().back(), site.url(TargetOf(site.ours().back())), "");
 
@@ -65,7 +65,7 @@ TEST_P(CaptureTest, IsSentAgainAndTheBoxesShowTheLastOne)
     std::string last = site.ours().back();
     ASSERT_TRUE(ui_testing::PumpUntil([&] { return BrowsersRequestFor(site, last).has_value(); }))
         << "the browser goes on with its own navigation";
-    ui_testing::PumpEvents(300);
+    ui_testing::PumpEvents(300);  // a fixed wait: no further request may arrive in it
     EXPECT_EQ(OurLinesFrom(before), c.triggerSent);
 
     std::string formData = BodyOf(last);
@@ -152,7 +152,7 @@ TEST_F(BrowserWindowTest, PageCannotForgeTheFormDataWeSend)
     Load("/");
     ui_testing::RunPageScript(Browser(), "document.getElementById('real').submit(); forge();");
     ASSERT_TRUE(WaitForOurs(2));
-    ui_testing::PumpEvents(300);
+    ui_testing::PumpEvents(300);  // a fixed wait: no further request may arrive in it
     ASSERT_EQ(OurLinesFrom(1), std::vector<std::string>{"POST /post HTTP/1.0"});
     EXPECT_EQ(BodyOf(site.ours()[1]), "real=yes");
     EXPECT_EQ(Text(IDC_EDIT_POSTDATA), "real=yes");

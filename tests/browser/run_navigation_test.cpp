@@ -44,7 +44,7 @@ TEST_F(BrowserWindowTest, RunWithoutFormDataSendsOneGetAndTheBrowserLoadsThePage
     typed.pop_back();
     Run(typed);
     ASSERT_TRUE(WaitForPage(site.url("/")));
-    ui_testing::PumpEvents(200);
+    ui_testing::PumpEvents(200);  // a fixed wait: no further request may arrive in it
 
     std::vector<std::string> ours = site.ours();
     ASSERT_EQ(ours.size(), 1u);
@@ -63,7 +63,7 @@ TEST_F(BrowserWindowTest, RunWithFormDataWritesTheBodyIntoTheCurrentPageWithoutN
     ASSERT_TRUE(WaitForPage("about:blank"));
     Run(site.url("/submit"), "k=v");
     ASSERT_TRUE(WaitForOurs(1));
-    ui_testing::PumpEvents(300);
+    ui_testing::PumpEvents(300);  // a fixed wait: no further request may arrive in it
 
     std::vector<std::string> ours = site.ours();
     ASSERT_EQ(ours.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(BrowserWindowTest, AfterItsWebProcessDiesTheBrowserComesBackBlankAndRunSt
     Load("/first");
     ui_testing::TerminateWebProcess(Browser());
     ASSERT_TRUE(WaitForPage("about:blank"));
-    ui_testing::PumpEvents(200);
+    ui_testing::PumpEvents(200);  // a fixed wait: no message box and no request may arrive in it
     EXPECT_TRUE(boxes.empty()) << "the way back is nobody's navigation, so nothing is sent";
     EXPECT_EQ(site.ours().size(), 1u);
     EXPECT_EQ(Text(IDC_EDIT_URL), site.url("/first"));

@@ -42,7 +42,7 @@ void ExpectNoFailure(const FetchResult& got) { EXPECT_TRUE(got.boxes.empty()) <<
 
 }  // namespace
 
-TEST(ExchangeTest, GetSendsTheDocumentedRequestAndTheTranscriptIsWhatArrived)
+TEST(ExchangeTest, GetSendsAnHttp10RequestWithHostAndTheTranscriptIsWhatArrived)
 {
     LoopbackServer server(HttpReply("<p>hi</p>"));
     FetchResult got = Get("http://localhost:" + PortOf(server) + "/Path/Index.html?q=A");

@@ -42,7 +42,7 @@ void ExpectSplits(const SplitCase& c)
 
 }  // namespace
 
-TEST(ParseUrlTest, TypedUrlsSplitAsDocumented)
+TEST(ParseUrlTest, TypedUrlsSplitIntoSchemeHostPortAndPathUpperCasingSchemeAndHost)
 {
     const SplitCase cases[] = {
         {"http://alpha/index.html?x=1", {"HTTP", "ALPHA", 80, "/index.html?x=1"}},

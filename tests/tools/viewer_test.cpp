@@ -52,7 +52,6 @@ TEST_F(ViewerTest, EnterAddsALineBreakAndLeavesTheViewerOpen)
         CWnd* edit = viewer->GetDlgItem(IDC_EDIT_BODY);
         ui_testing::PressKey(edit, ui_testing::kKeyEnd, KS_CONTROL);
         ui_testing::PressKey(edit, ui_testing::kKeyReturn);
-        ui_testing::PumpEvents(100);
         EXPECT_EQ(edit->GetWindowText(), "ab\n");
         EXPECT_TRUE(viewer->IsModalRunning());
         EXPECT_EQ(ui_testing::TopModalDialog(), viewer);
@@ -97,7 +96,7 @@ TEST_F(ViewerTest, TheMainWindowTakesNoInputWhileTheViewerIsUp)
     ASSERT_TRUE(WhileViewerIsUp(IDC_BUTTON_FORMAT, [&](CDialog*) {
         ui_testing::Click(Item(IDC_BUTTON_RUN));
         ui_testing::PressKey(Item(IDC_EDIT_URL), 'q');
-        ui_testing::PumpEvents(300);
+        ui_testing::PumpEvents(300);  // a fixed wait: no connection may arrive in it
     }));
     EXPECT_EQ(server.connectionCount(), 1u) << "the click on Run sent nothing";
     EXPECT_EQ(Text(IDC_EDIT_URL), url);
