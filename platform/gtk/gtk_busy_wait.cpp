@@ -120,23 +120,19 @@ bool IsWindowOf(const ActiveWait& wait, GdkEvent* event)
     return wait.dialog && target && gtk_widget_get_toplevel(target) == wait.dialog->window;
 }
 
-// GTK's own handling, put back when the last wait ends.
-void PassEvent(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+}  // namespace
 
-void FilterEvent(GdkEvent* event, gpointer)
+bool TakeBusyEvent(GdkEvent* event)
 {
-    if (Waits().empty()) {
-        gtk_main_do_event(event);
-        return;
-    }
+    if (Waits().empty()) return false;
     ActiveWait& wait = *Waits().back();
     switch (event->type) {
     case GDK_KEY_PRESS:
         if (event->key.keyval == GDK_KEY_Escape) Cancel(wait);
         else if (!event->key.is_modifier) Refuse(wait);
-        return;
+        return true;
     case GDK_KEY_RELEASE:
-        return;
+        return true;
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
@@ -145,10 +141,10 @@ void FilterEvent(GdkEvent* event, gpointer)
         // (the browser's navigate) holds every widget's input with a grab.
         if (OnCancelButton(wait, event)) {
             if (event->type == GDK_BUTTON_RELEASE && event->button.button == GDK_BUTTON_PRIMARY) Cancel(wait);
-            return;
+            return true;
         }
         if (event->type == GDK_BUTTON_PRESS) Refuse(wait);
-        return;
+        return true;
     case GDK_SCROLL:
     case GDK_TOUCH_BEGIN:
     case GDK_TOUCH_UPDATE:
@@ -158,7 +154,7 @@ void FilterEvent(GdkEvent* event, gpointer)
     case GDK_DRAG_LEAVE:
     case GDK_DRAG_MOTION:
     case GDK_DROP_START:
-        return;
+        return true;
     case GDK_DELETE:
         if (IsWindowOf(wait, event)) {
             wait.closeAsked = true;
@@ -166,12 +162,19 @@ void FilterEvent(GdkEvent* event, gpointer)
         } else {
             Refuse(wait);
         }
-        return;
+        return true;
     default:
         break;
     }
-    gtk_main_do_event(event);
+    return false;
 }
+
+void HandleProgramEvent(GdkEvent* event, gpointer)
+{
+    if (!TakeBusyEvent(event)) gtk_main_do_event(event);
+}
+
+namespace {
 
 gboolean OnProgressTick(gpointer data)
 {
@@ -214,7 +217,6 @@ void WaitWhileBusy(CWnd* window, const BusyWork& work)
     wait.work = &work;
     {
         BusyScope busy;
-        if (Waits().empty()) gdk_event_handler_set(FilterEvent, nullptr, nullptr);
         Waits().push_back(&wait);
         if (wait.dialog) {
             EnsureIndicator(*wait.dialog);
@@ -228,7 +230,6 @@ void WaitWhileBusy(CWnd* window, const BusyWork& work)
         g_source_remove(progress);
         if (wait.dialog) ShowIndicator(*wait.dialog, false);
         Waits().pop_back();
-        if (Waits().empty()) gdk_event_handler_set(PassEvent, nullptr, nullptr);
     }
     if (wait.closeAsked && wait.dialog) CloseWhenQuiet(*wait.dialog);
 }

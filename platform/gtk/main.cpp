@@ -7,12 +7,15 @@
 #include "platform/webkit/web_environment.h"
 
 void InstallGtkMessageBoxPresenter();
+void HandleProgramEvent(GdkEvent* event, gpointer);
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
     PrepareWebEnvironment();
     gtk_init(&argc, &argv);
+    // Every event passes the busy wait first, which keeps cancel keys and refuses the rest.
+    gdk_event_handler_set(HandleProgramEvent, nullptr, nullptr);
     InstallGtkMessageBoxPresenter();
     CWinApp* app = AfxGetApp();
     if (!app) return 1;

@@ -34,7 +34,9 @@ void HandleAndCount(GdkEvent* event, gpointer)
 {
     GdkEventType type = event->type;
     bool watched = g_watched && event->any.window && gdk_window_get_toplevel(event->any.window) == g_watched;
-    gtk_main_do_event(event);
+    // As the program's own handler does: the busy wait first. An event it keeps or refuses
+    // has been handled too.
+    if (!TakeBusyEvent(event)) gtk_main_do_event(event);
     if (!watched) return;
     if (type == GDK_BUTTON_PRESS) ++g_handled.buttonPresses;
     else if (type == GDK_BUTTON_RELEASE) ++g_handled.buttonReleases;
