@@ -7,5 +7,5 @@ dir=$1; shift
 generator=()
 if [ ! -f "$dir/CMakeCache.txt" ]; then generator=(-G Ninja); fi
 cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)" 2>&1 | grep -v -E '^\[ *[0-9]+(%|/[0-9]+)\]|^-- ' || true
-test "${PIPESTATUS[0]}" -eq 0
+# The progress lines are dropped; the build's own status (pipefail) decides, whatever grep finds.
+cmake --build "$dir" -j"$(nproc)" 2>&1 | { grep -v -E '^\[ *[0-9]+(%|/[0-9]+)\]|^-- ' || true; }

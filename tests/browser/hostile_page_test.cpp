@@ -21,14 +21,6 @@ std::optional<std::string> BrowsersRequest(const PageSite& site, const std::stri
     return std::nullopt;
 }
 
-std::string HeaderOf(const std::string& request, const std::string& name)
-{
-    size_t at = request.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return {};
-    at += name.size() + 4;
-    return request.substr(at, request.find("\r\n", at) - at);
-}
-
 struct HostileFormCase {
     std::string name;
     std::map<std::string, std::string> pages;  // path to HTML; "/" is loaded first
