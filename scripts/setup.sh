@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gt
           sqlite3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-wqy-microhei
           locales nginx-light curl imagemagick dbus-x11 at-spi2-core fonts-liberation2
           appstream desktop-file-utils metacity dbus-daemon file python3-gi gir1.2-atspi-2.0
-          gir1.2-gdkpixbuf-2.0 zlib1g-dev clang-14 libclang-rt-14-dev)
+          gir1.2-gdkpixbuf-2.0 zlib1g-dev ccache clang-14 libclang-rt-14-dev)
 
 # One query for all of them: a query per package costs seconds on a busy machine.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p' || true)
