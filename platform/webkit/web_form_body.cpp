@@ -1,4 +1,5 @@
 #include "platform/webkit/web_form_body.h"
+#include "platform/webkit/web_http_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,21 +9,11 @@
 
 namespace {
 
+using web_http::EqualsNoCase;
+using web_http::Lower;
+using web_http::Trim;
+
 using Fields = std::vector<std::pair<std::string, std::string>>;
-
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 // The byte-wise form encoding browsers use for urlencoded forms.
 std::string FormEncode(std::string_view bytes)

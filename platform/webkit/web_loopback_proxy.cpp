@@ -1,4 +1,5 @@
 #include "platform/webkit/web_loopback_proxy.h"
+#include "platform/webkit/web_http_text.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,6 +25,10 @@
 
 namespace {
 
+using web_http::EqualsNoCase;
+using web_http::Lower;
+using web_http::Trim;
+
 using namespace std::chrono_literals;
 
 // Waits on either peer: a browser that sends nothing, or a server that answers nothing, for
@@ -32,26 +37,6 @@ constexpr auto kIdleBound = 30s;
 constexpr auto kConnectBound = 10s;
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kMaxBody = 256u * 1024 * 1024;
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 bool WaitFor(int fd, short events, std::chrono::milliseconds bound)
 {

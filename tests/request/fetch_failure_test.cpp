@@ -12,6 +12,7 @@
 
 #include "platform/text/codepage.h"
 #include "request/request.h"
+#include "tests/request/raw_peer.h"
 #include "tests/request/request_fixtures.h"
 #include "tests/support/loopback_address.h"
 #include "tests/support/loopback_server.h"
@@ -24,56 +25,15 @@ using testing_support::ScopedLocale;
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-uint16_t BoundPort(int fd)
-{
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
 // A loopback port that nobody listens on.
 uint16_t RefusedPort()
 {
-    Fd probe(::socket(AF_INET, SOCK_STREAM, 0));
+    ScopedFd probe(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address = testing_support::LoopbackAddress(0);
     ::bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     return BoundPort(probe.get());
 }
 
-// A listener whose accept queue is full and never drained: new connections get no answer.
-class SilentListener {
-public:
-    SilentListener() : m_listener(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address = testing_support::LoopbackAddress(0);
-        ::bind(m_listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener.get(), 0);
-        port = BoundPort(m_listener.get());
-        sockaddr_in peer = testing_support::LoopbackAddress(port);
-        for (int i = 0; i < 4; ++i) {
-            m_fillers.push_back(std::make_unique<Fd>(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)));
-            ::connect(m_fillers.back()->get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer);
-        }
-    }
-    uint16_t port = 0;
-
-private:
-    Fd m_listener;
-    std::vector<std::unique_ptr<Fd>> m_fillers;
-};
 
 void ExpectOneFailureBox(const FetchResult& got, const std::string& reasonUtf8, const std::string& what)
 {

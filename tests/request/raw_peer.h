@@ -39,6 +39,28 @@ inline uint16_t BoundPort(int fd)
     return ntohs(address.sin_port);
 }
 
+// A listener whose accept queue is full and never drained: new connections get no answer.
+class SilentListener {
+public:
+    SilentListener() : m_listener(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address = testing_support::LoopbackAddress(0);
+        ::bind(m_listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener.get(), 0);
+        port = BoundPort(m_listener.get());
+        sockaddr_in peer = testing_support::LoopbackAddress(port);
+        for (int i = 0; i < 4; ++i) {
+            m_fillers.push_back(std::make_unique<ScopedFd>(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)));
+            ::connect(m_fillers.back()->get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        }
+    }
+    uint16_t port = 0;
+
+private:
+    ScopedFd m_listener;
+    std::vector<std::unique_ptr<ScopedFd>> m_fillers;
+};
+
 // Serves one connection with `serve`, on a thread of its own; `serve` should end once
 // stopping() is true or the client has gone.
 class RawPeer {
