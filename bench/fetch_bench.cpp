@@ -216,7 +216,7 @@ int FetchBody(const std::string& url)
 }
 
 // The exchange as Fetch runs it, on the calling thread or on the exchange worker (as Fetch does).
-int ExchangeOnly(const std::string& url, bool onWorker)
+size_t ExchangedBodySize(const std::string& url, bool onWorker)
 {
     ExchangeWatch watch;
     ExchangeRun run;
@@ -225,7 +225,12 @@ int ExchangeOnly(const std::string& url, bool onWorker)
         RunBeside(exchange, [] {});
     else
         exchange();
-    return run.response.body.size() == kBodySize ? 0 : 1;
+    return run.response.body.size();
+}
+
+int ExchangeOnly(const std::string& url, bool onWorker)
+{
+    return ExchangedBodySize(url, onWorker) == kBodySize ? 0 : 1;
 }
 
 void BodyBenchmark(int rounds)
@@ -263,16 +268,8 @@ int ManyFetches(const std::vector<std::string>& urls, size_t bodySize)
 
 int ManyExchanges(const std::vector<std::string>& urls, size_t bodySize, bool onWorker)
 {
-    for (const std::string& url : urls) {
-        ExchangeWatch watch;
-        ExchangeRun run;
-        auto exchange = [&] { run = RunExchange(url.c_str(), nullptr, nullptr, 0, false, &watch); };
-        if (onWorker)
-            RunBeside(exchange, [] {});
-        else
-            exchange();
-        if (run.response.body.size() != bodySize) return 1;
-    }
+    for (const std::string& url : urls)
+        if (ExchangedBodySize(url, onWorker) != bodySize) return 1;
     return 0;
 }
 
