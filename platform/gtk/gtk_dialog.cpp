@@ -217,13 +217,18 @@ CRect DialogState::ToPixels(int x, int y, int cx, int cy) const
     return CRect{left, top, left + MulDiv(cx, baseX, 4), top + MulDiv(cy, baseY, 8)};
 }
 
+// Where the window was when the window system last said (GDK keeps it from the configure
+// events handled so far), not asked of the X server anew: within one handler a control's
+// rectangle read in screen coordinates and mapped back to the client area then goes through
+// the same origin, even while a window manager is moving the window.
 CPoint DialogState::ClientOrigin() const
 {
-    GdkWindow* gdkWindow = client ? gtk_widget_get_window(client) : nullptr;
-    if (!gdkWindow) return {};
-    int x = 0, y = 0;
-    gdk_window_get_origin(gdkWindow, &x, &y);
-    return {x, y};
+    GdkWindow* toplevel = window ? gtk_widget_get_window(window) : nullptr;
+    if (!toplevel || !client) return {};
+    int x = 0, y = 0, inX = 0, inY = 0;
+    gdk_window_get_position(toplevel, &x, &y);
+    gtk_widget_translate_coordinates(client, window, 0, 0, &inX, &inY);
+    return {x + inX, y + inY};
 }
 
 void DialogState::Destroy()

@@ -389,6 +389,8 @@ WindowFacts InspectWindow(CWnd* dialog)
     facts.resizable = gtk_window_get_resizable(window);
     facts.modal = gtk_window_get_modal(window);
     facts.visible = gtk_widget_get_visible(state->window);
+    GdkWindow* gdkWindow = gtk_widget_get_window(state->window);
+    facts.maximized = gdkWindow && (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_MAXIMIZED);
     return facts;
 }
 

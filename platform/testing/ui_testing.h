@@ -92,6 +92,7 @@ struct WindowFacts {
     bool resizable = false;
     bool modal = false;
     bool visible = false;
+    bool maximized = false;  // as the window system last said
 };
 WindowFacts InspectWindow(CWnd* dialog);
 // The text a label shows (mnemonics resolved), UTF-8.

@@ -344,31 +344,36 @@ TEST_F(LayoutTest, AControlHasItsNewRectangleAsSoonAsTheLayoutMovedIt)
     EXPECT_EQ(Scaled(), before);
 }
 
-// A real window manager maximises and restores the window itself; every edge of the 13
-// controls comes back within a pixel of where it was before, four times in a row (each round
-// may add its own truncation to the last).
+// A real window manager maximises and restores the window itself, possibly through several
+// sizes; each time, every control is where one resize from the opening size puts it, and
+// every edge of the 13 comes back within a pixel of where it was at opening, four times in a row.
 TEST_F(LayoutTest, MaximisingAndRestoringUnderAWindowManagerPutsEveryEdgeBackWithinAPixel)
 {
     if (!std::getenv("TOLMIRA_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager (tests/app/with_wm.sh)";
-    std::map<int, Box> before = Reported();
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         dlg->ShowWindow(SW_SHOWMAXIMIZED);
-        ASSERT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::InspectWindow(dlg.get()).width > W; }, 5000));
+        ui_testing::WindowFacts big;
+        // Maximised, and the controls laid out for the size the client area has now.
+        ASSERT_TRUE(ui_testing::PumpUntil([&] {
+            big = ui_testing::InspectWindow(dlg.get());
+            if (!big.maximized || big.width <= W) return false;
+            std::map<int, Box> now = Reported();
+            for (int id : kScaledIds)
+                if (now[id] != ScaledBox(opened[id], big.width, W, big.height, H)) return false;
+            return true;
+        }, 5000)) << "maximised to " << big.width << "x" << big.height;
         dlg->ShowWindow(SW_RESTORE);
         ASSERT_TRUE(ui_testing::PumpUntil([&] {
             ui_testing::WindowFacts now = ui_testing::InspectWindow(dlg.get());
-            return now.width == W && now.height == H;
+            return !now.maximized && now.width == W && now.height == H;
         }, 5000));
-        ui_testing::PumpEvents(50);
         std::map<int, Box> after = Reported();
+        std::map<int, Box> drawn = Scaled();
         for (int id : kScaledIds) {
             SCOPED_TRACE("control " + std::to_string(id));
-            EXPECT_NEAR(after[id].left, before[id].left, 1);
-            EXPECT_NEAR(after[id].top, before[id].top, 1);
-            EXPECT_NEAR(after[id].right, before[id].right, 1);
-            EXPECT_NEAR(after[id].bottom, before[id].bottom, 1);
+            ExpectWithinAPixel(after[id], opened[id]);
+            EXPECT_EQ(drawn[id], after[id]);
         }
-        before = after;
     }
 }
