@@ -101,10 +101,21 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data)
     return FALSE;
 }
 
+gboolean ReleaseMinimumSize(gpointer data)
+{
+    auto* state = static_cast<DialogState*>(data);
+    state->releaseSource = 0;
+    gtk_widget_set_size_request(state->client, -1, -1);
+    return G_SOURCE_REMOVE;
+}
+
 void OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data)
 {
     auto* state = static_cast<DialogState*>(data);
-    if (std::exchange(state->releaseMinimumSize, false)) gtk_widget_set_size_request(state->client, -1, -1);
+    // Let go of the opening size once it has been given. Not from inside this allocation: the
+    // resize it queues would be dropped, and the window would keep telling the window manager
+    // that it cannot be made any smaller.
+    if (std::exchange(state->releaseMinimumSize, false)) state->releaseSource = g_idle_add(ReleaseMinimumSize, state);
     if (allocation->width == state->lastWidth && allocation->height == state->lastHeight) return;
     state->lastWidth = allocation->width;
     state->lastHeight = allocation->height;
@@ -234,6 +245,7 @@ CPoint DialogState::ClientOrigin() const
 void DialogState::Destroy()
 {
     if (closeSource) g_source_remove(std::exchange(closeSource, 0u));
+    if (releaseSource) g_source_remove(std::exchange(releaseSource, 0u));
     for (auto& control : controls)
         if (control->object && control->object != control->defaultObject.get()) control->object->DetachImpl();
     if (window) gtk_widget_destroy(window);

@@ -367,7 +367,7 @@ WidgetFacts Inspect(CWnd* control)
     facts.sensitive = gtk_widget_is_sensitive(w);
     facts.focused = gtk_widget_is_focus(w);
     GtkAllocation a;
-    gtk_widget_get_allocation(impl->outer, &a);
+    gtk_widget_get_allocation(impl->box, &a);
     facts = {facts.visible, facts.sensitive, facts.focused, a.x, a.y, a.width, a.height, G_OBJECT_TYPE_NAME(w)};
     if (GTK_IS_TEXT_VIEW(w)) {
         facts.wraps = gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(w)) != GTK_WRAP_NONE;
@@ -425,11 +425,14 @@ std::vector<ControlFacts> ListControls(CWnd* dialog)
             facts.text = ToUtf8(control->object->GetWindowText().str());
         }
         GtkAllocation a;
-        gtk_widget_get_allocation(control->outer, &a);
+        gtk_widget_get_allocation(control->box, &a);
         facts.x = a.x;
         facts.y = a.y;
         facts.width = a.width;
         facts.height = a.height;
+        gtk_widget_get_allocation(control->outer, &a);
+        facts.contentWidth = a.width;
+        facts.contentHeight = a.height;
         facts.tabStop = control->style & WS_TABSTOP;
         list.push_back(facts);
     }

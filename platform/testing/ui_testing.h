@@ -78,7 +78,7 @@ struct WidgetFacts {
     bool visible = false;
     bool sensitive = false;
     bool focused = false;
-    int x = 0, y = 0, width = 0, height = 0;  // allocation in the dialog's client area
+    int x = 0, y = 0, width = 0, height = 0;  // where it is drawn in the dialog's client area
     std::string typeName;
     bool wraps = false;          // a text view that wraps lines
     bool verticalScroll = false; // a vertical scroll bar is always there
@@ -103,7 +103,9 @@ struct ControlFacts {
     int id = 0;
     std::string typeName;
     std::string text;  // what it shows, UTF-8, mnemonics resolved
-    int x = 0, y = 0, width = 0, height = 0;  // allocation in the client area
+    int x = 0, y = 0, width = 0, height = 0;  // where it is drawn in the client area
+    // The widget's own size: larger than the above when GTK needs more and it is drawn clipped.
+    int contentWidth = 0, contentHeight = 0;
     bool tabStop = false;
     bool underlined = false;  // shows a mnemonic underline
 };

@@ -279,10 +279,13 @@ TEST_F(LayoutTest, ShrinkingBelowTheMinimumSizesAndBackPutsEveryEdgeBack)
         ASSERT_TRUE(ResizeClient(qw, qh));
         std::map<int, Box> small = Reported();
         std::map<int, Box> drawn = Scaled();
+        int clipped = 0;
+        for (const auto& c : ui_testing::ListControls(dlg.get()))
+            if (c.id != IDC_STATIC && (c.contentWidth > c.width || c.contentHeight > c.height)) ++clipped;
+        EXPECT_GT(clipped, 0) << "some control is smaller than GTK draws it";
         for (int id : kScaledIds) {
             EXPECT_EQ(small[id], ScaledBox(before[id], qw, W, qh, H)) << "control " << id;
-            EXPECT_EQ(drawn[id].left, small[id].left) << "control " << id;
-            EXPECT_EQ(drawn[id].top, small[id].top) << "control " << id;
+            EXPECT_EQ(drawn[id], small[id]) << "control " << id << " drawn inside its rectangle";
         }
         ASSERT_TRUE(ResizeClient(W, H));
         std::map<int, Box> back = Reported();
