@@ -401,6 +401,17 @@ WindowFacts InspectWindow(CWnd* dialog)
     return facts;
 }
 
+void RequestClientSize(CWnd* dialog, int width, int height)
+{
+    DialogState* state = dialog->impl()->dialog;
+    GdkWindow* toplevel = gtk_widget_get_window(state->window);
+    GtkAllocation client;
+    gtk_widget_get_allocation(state->client, &client);
+    // The X window holds the title bar and the invisible resize margins around the client.
+    gdk_window_resize(toplevel, width + gdk_window_get_width(toplevel) - client.width,
+                      height + gdk_window_get_height(toplevel) - client.height);
+}
+
 std::string LabelText(CWnd* label)
 {
     if (!label || !label->impl() || !GTK_IS_LABEL(label->impl()->widget)) return {};

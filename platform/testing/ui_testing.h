@@ -95,6 +95,9 @@ struct WindowFacts {
     bool maximized = false;  // as the window system last said
 };
 WindowFacts InspectWindow(CWnd* dialog);
+// Asks the window system, not GTK, to give the dialog's client area this size, as a person
+// dragging the window's edge does: a window manager holds the window to the sizes it announces.
+void RequestClientSize(CWnd* dialog, int width, int height);
 // The text a label shows (mnemonics resolved), UTF-8.
 std::string LabelText(CWnd* label);
 

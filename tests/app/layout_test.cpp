@@ -86,14 +86,11 @@ protected:
         return out;
     }
 
-    // Resizes the window as a person would, so that GTK gives the client area this size.
+    // Resizes the window as a person would, through the window manager if there is one, so
+    // that GTK gives the client area this size.
     bool ResizeClient(int width, int height)
     {
-        CRect window;
-        dlg->GetWindowRect(&window);
-        ui_testing::WindowFacts client = ui_testing::InspectWindow(dlg.get());
-        dlg->MoveWindow(window.left, window.top, width + window.Width() - client.width,
-                        height + window.Height() - client.height, true);
+        ui_testing::RequestClientSize(dlg.get(), width, height);
         bool sized = ui_testing::PumpUntil([&] {
             ui_testing::WindowFacts now = ui_testing::InspectWindow(dlg.get());
             return now.width == width && now.height == height;
