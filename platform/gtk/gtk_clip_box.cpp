@@ -29,9 +29,13 @@ void AllocateClipBox(GtkWidget* widget, GtkAllocation* allocation)
                                allocation->height);
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
     if (!child || !gtk_widget_get_visible(child)) return;
-    GtkRequisition minimum;
-    gtk_widget_get_preferred_size(child, &minimum, nullptr);
-    GtkAllocation inside{0, 0, std::max(allocation->width, minimum.width), std::max(allocation->height, minimum.height)};
+    // The width first, then the height the child needs at that width (a wrapping label needs
+    // less at the given width than at its narrowest).
+    int minimumWidth = 0, minimumHeight = 0;
+    gtk_widget_get_preferred_width(child, &minimumWidth, nullptr);
+    int width = std::max(allocation->width, minimumWidth);
+    gtk_widget_get_preferred_height_for_width(child, width, &minimumHeight, nullptr);
+    GtkAllocation inside{0, 0, width, std::max(allocation->height, minimumHeight)};
     gtk_widget_size_allocate(child, &inside);
 }
 

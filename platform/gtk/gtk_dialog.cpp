@@ -225,7 +225,14 @@ WindowImpl* DialogState::FindByWidget(GtkWidget* widget) const
 CRect DialogState::ToPixels(int x, int y, int cx, int cy) const
 {
     int left = MulDiv(x, baseX, 4), top = MulDiv(y, baseY, 8);
-    return CRect{left, top, left + MulDiv(cx, baseX, 4), top + MulDiv(cy, baseY, 8)};
+    CRect rect{left, top, left + MulDiv(cx, baseX, 4), top + MulDiv(cy, baseY, 8)};
+    if (fittedSize.Width() == 0) return rect;
+    // Opened scaled down to fit the screen: every control, labels included, where the layout
+    // would put it on a resize from the template's size to this one (each edge scaled,
+    // truncated), so that nothing overlaps and the first layout finds nothing to move.
+    auto scale = [](int edge, int now, int before) { return static_cast<int>(static_cast<long long>(edge) * now / before); };
+    return CRect{scale(rect.left, fittedSize.Width(), templateSize.Width()), scale(rect.top, fittedSize.Height(), templateSize.Height()),
+                 scale(rect.right, fittedSize.Width(), templateSize.Width()), scale(rect.bottom, fittedSize.Height(), templateSize.Height())};
 }
 
 // Where the window was when the window system last said (GDK keeps it from the configure
@@ -283,7 +290,11 @@ bool CDialog::BuildWindow()
     // The client area asks for the template's size, so the window opens with exactly that
     // below its title bar; a sizeable window lets go of it once it has been given, so that
     // the user may shrink the window. One too large for the screen opens scaled down to fit.
-    if (t->style & WS_THICKFRAME) FitToWorkArea(state, size);
+    if (t->style & WS_THICKFRAME) {
+        state.templateSize = size;
+        FitToWorkArea(state, size);
+        if (size != state.templateSize) state.fittedSize = size;
+    }
     gtk_widget_set_size_request(state.client, size.Width(), size.Height());
     state.releaseMinimumSize = (t->style & WS_THICKFRAME) != 0;
 

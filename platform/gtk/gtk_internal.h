@@ -62,6 +62,8 @@ struct DialogState {
     MenuImpl menu;
     std::unique_ptr<CMenu> systemMenu;
     int baseX = 6, baseY = 13;  // dialog base units in pixels
+    CRect templateSize;         // the client area as the template sizes it, in pixels
+    CRect fittedSize;           // the smaller one it opened with to fit the screen, or empty
     bool modalRunning = false;
     bool ended = false;
     bool initialising = false;  // shown, with OnInitDialog still running
