@@ -299,6 +299,13 @@ BusyFacts InspectBusy(CWnd* dialog)
     return {state.busy, state.spinning, state.cancelShown, state.subtitle, state.refusals};
 }
 
+bool BrowserHoldsInput()
+{
+    // The hold is a grab on an invisible widget; the program grabs with nothing else.
+    GtkWidget* grab = gtk_grab_get_current();
+    return grab && GTK_IS_INVISIBLE(grab);
+}
+
 void ClickBusyCancel(CWnd* dialog)
 {
     GtkWidget* button = dialog && dialog->impl() && dialog->impl()->dialog ? BusyCancelButton(*dialog->impl()->dialog) : nullptr;

@@ -58,6 +58,8 @@ struct BusyFacts {
     unsigned long refusals = 0;  // keys and clicks refused so far, in any window
 };
 BusyFacts InspectBusy(CWnd* dialog);
+// Whether the browser host is holding the program's input while it waits for WebKit.
+bool BrowserHoldsInput();
 // Clicks the title bar's Cancel button, through the X server.
 void ClickBusyCancel(CWnd* dialog);
 // Called with the progress text (UTF-8) each time a busy wait shows it, until cleared with {}.

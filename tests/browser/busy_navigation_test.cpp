@@ -81,16 +81,14 @@ TEST_F(BrowserWindowTest, RunWhileTheWebProcessIsBusySaysWhyAndSendsNothing)
     // A key pressed while Run waits for the browser is refused with the bell, not typed.
     testing_support::BellProbe bell;
     ASSERT_TRUE(bell.connected());
-    bool running = false;
     bool pressed = false;
     std::string urlWhileWaiting;
-    ui_testing::PostTaskWhen([&] { return running; }, [&] {
+    ui_testing::PostTaskWhen([&] { return ui_testing::BrowserHoldsInput(); }, [&] {
         ui_testing::PressKey(Item(IDC_EDIT_URL), 'x');
         pressed = true;
         urlWhileWaiting = Text(IDC_EDIT_URL);
     });
     int bellsBefore = bell.bells();
-    running = true;
     Run(site.url("/next"));
 
     ASSERT_TRUE(pressed);
