@@ -295,6 +295,22 @@ std::string Utf8ToAsciiSuperset(std::string_view bytes, const std::string& chars
     return out;
 }
 
+// Into UTF-8 straight from the source character set. Every character a code page decodes to
+// has a UTF-8 form, and an undecodable byte becomes one U+FFFD as on the way through UTF-16,
+// so the result is the same without the UTF-16 copy, twice the size of the text.
+std::string Utf8FromCharset(std::string_view bytes, const std::string& charset)
+{
+    iconv_t cd = CachedIconv("UTF-8", charset);
+    if (cd == kNoIconv) return {};
+    std::string out;
+    out.reserve(bytes.size());
+    AppendConverted(out, cd, bytes, [](std::string& text, const char*, size_t) {
+        text.append("\xEF\xBF\xBD");
+        return size_t{1};
+    });
+    return out;
+}
+
 }  // namespace
 
 std::string CodePageCharset(CodePage codePage)
@@ -329,10 +345,13 @@ std::string WideToMultiByte(CodePage codePage, std::u16string_view text)
 std::string ConvertCodePage(CodePage from, CodePage to, std::string_view bytes)
 {
     if (bytes.empty()) return {};
-    if (CodePageCharset(from) == "UTF-8") {
-        std::string target = CodePageCharset(to);
+    std::string source = CodePageCharset(from);
+    std::string target = CodePageCharset(to);
+    if (source == "UTF-8") {
         if (target == "UTF-8") return RepairedUtf8(bytes);
         if (KeepsAscii(target)) return Utf8ToAsciiSuperset(bytes, target);
+    } else if (target == "UTF-8") {
+        return Utf8FromCharset(bytes, source);
     }
     return WideToMultiByte(to, MultiByteToWide(from, bytes));
 }

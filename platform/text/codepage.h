@@ -12,7 +12,7 @@ enum CodePage : unsigned { CP_ACP = 0, CP_THREAD_ACP = 3, CP_UTF8 = 65001 };
 std::u16string MultiByteToWide(CodePage codePage, std::string_view bytes);
 std::string WideToMultiByte(CodePage codePage, std::u16string_view text);
 
-// Bytes of one code page to another, through UTF-16 as a Windows program would.
+// Bytes of one code page to another, exactly as converting them through UTF-16 would give.
 std::string ConvertCodePage(CodePage from, CodePage to, std::string_view bytes);
 
 // The iconv name of a code page's character set at this moment ("UTF-8", "GBK", ...).
