@@ -4,11 +4,12 @@
 # program and the benchmarks. Ends with a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+top=$PWD
 bash scripts/setup.sh
 bash scripts/build.sh build-asan -DTOLMIRA_SANITIZE=ON -DTOLMIRA_GUI=ON -DTOLMIRA_BENCH=OFF
 bash scripts/build.sh build -DTOLMIRA_TESTS=OFF
 run_gui() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1600x1000x24 -dpi 96" "$@"; fi
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else bash "$top/tests/support/with_xvfb.sh" 1600x1000x24 "$@"; fi
 }
 export UBSAN_OPTIONS=print_stacktrace=1:suppressions=$PWD/scripts/ubsan.supp
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -L headless -j2)

@@ -13,5 +13,5 @@ fi
 cmake --build "$build" -j2 --target tolmira window_bench >/dev/null
 export XDG_RUNTIME_DIR=$(mktemp -d)
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-xvfb-run -a -s "-screen 0 1600x1000x24 -dpi 96" \
+bash tests/support/with_xvfb.sh 1600x1000x24 \
   dbus-run-session -- "$build/bench/window/window_bench" "$@"

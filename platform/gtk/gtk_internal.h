@@ -96,13 +96,15 @@ bool CreateControls(DialogState& state);
 void ConnectDialogSignals(DialogState& state);
 std::unique_ptr<ControlSite> CreateBrowserControl(const char* classId, WindowImpl& impl);
 void PlaceControl(WindowImpl& impl, const CRect& rect);
-// Called with the id of each control MoveWindow moves, until replaced by an empty one.
+// Gives each edit and the list the accessible name of the label above it.
+void NameForScreenReaders(DialogState& state);
 // What a busy wait keeps for itself (cancel keys and clicks) or refuses; true when the event
 // must not go on to GTK. Whoever handles the process's events calls it first.
 bool TakeBusyEvent(GdkEvent* event);
 // The program's event handler: the busy wait first, then GTK.
 void HandleProgramEvent(GdkEvent* event, gpointer);
 
+// Called with the id of each control MoveWindow moves, until replaced by an empty one.
 void SetControlMovedHook(std::function<void(int id)> hook);
 
 // The message being handled on this thread, for GetKeyState.

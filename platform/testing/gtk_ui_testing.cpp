@@ -26,6 +26,7 @@ struct HandledCounts {
     unsigned long buttonReleases = 0;
     unsigned long keyPresses = 0;
     unsigned long keyReleases = 0;
+    unsigned long deletes = 0;  // the window manager's close requests
 };
 HandledCounts g_handled;
 GdkWindow* g_watched = nullptr;  // the toplevel the driver is sending to
@@ -42,6 +43,7 @@ void HandleAndCount(GdkEvent* event, gpointer)
     else if (type == GDK_BUTTON_RELEASE) ++g_handled.buttonReleases;
     else if (type == GDK_KEY_PRESS) ++g_handled.keyPresses;
     else if (type == GDK_KEY_RELEASE) ++g_handled.keyReleases;
+    else if (type == GDK_DELETE) ++g_handled.deletes;
 }
 
 // Waits until `presses` and `releases` have reached the counts. A press can take the window
@@ -282,9 +284,12 @@ void CloseWindow(CWnd* dialog)
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
+    WatchWindow watch(window);
+    unsigned long deletes = g_handled.deletes + 1;
     XSendEvent(display, GDK_WINDOW_XID(gdkWindow), False, NoEventMask, &event);
     XFlush(display);
-    PumpEvents(20);
+    // Returns once the window has handled the close request (whatever it decided).
+    PumpUntil([&] { return g_handled.deletes >= deletes; });
 }
 
 BusyFacts InspectBusy(CWnd* dialog)
@@ -345,7 +350,9 @@ std::vector<std::chrono::steady_clock::time_point> StopFrameLog(CWnd* dialog)
 void OwnClipboard(const std::string& utf8)
 {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), -1);
-    PumpEvents(20);
+    // The X server has taken the ownership once a round trip has come back.
+    gdk_display_sync(gdk_display_get_default());
+    PumpEvents();
 }
 
 CDialog* TopModalDialog() { return ::TopModalDialog(); }

@@ -8,7 +8,7 @@ check=$top/tests/app/desktop_window_test.py
 failures=0
 run() {  # $1: screen, $2: with a window manager (wm) or not (-), then the check's arguments
   local screen=$1 wm=$2; shift 2
-  XDG_RUNTIME_DIR=$(mktemp -d) xvfb-run -a -s "-screen 0 ${screen}x24 -dpi 96" dbus-run-session -- \
+  XDG_RUNTIME_DIR=$(mktemp -d) bash "$top/tests/support/with_xvfb.sh" "${screen}x24" dbus-run-session -- \
     bash "$top/tests/app/with_wm.sh" "$wm" /usr/bin/python3 "$check" "$program" "$@" 2> >(grep -v -E "dbus-daemon|SpiRegistry" >&2) \
     || { echo "FAIL: $* on $screen ($wm)"; failures=$((failures + 1)); }
 }

@@ -153,12 +153,17 @@ def main():
     theme = sys.argv[3] if len(sys.argv) > 3 else "Adwaita"
     env["GTK_THEME"] = theme
     with tempfile.TemporaryDirectory() as workdir:
-        process = subprocess.Popen([program], cwd=workdir, env=env, stderr=subprocess.DEVNULL)
+        log = open(os.path.join(workdir, "stderr.log"), "w+")
+        process = subprocess.Popen([program], cwd=workdir, env=env, stderr=log)
         try:
             app = wait_for_application("tolmira")
             {"names": check_names, "fit": check_fit, "theme": lambda a: check_theme(a, theme)}[what](app)
             if failures:
                 print(describe(app))
+        except Exception:
+            log.seek(0)
+            print("the program's errors:", log.read()[-3000:] or "(none)", "exit:", process.poll())
+            raise
         finally:
             process.terminate()
             process.wait()

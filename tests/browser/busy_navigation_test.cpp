@@ -72,7 +72,8 @@ TEST_F(BrowserWindowTest, RunWhileTheWebProcessIsBusySaysWhyAndSendsNothing)
     OpenWindow();
     Load("/busy");
     size_t sentBefore = site.ours().size();
-    // The page's timer starts its loop right after the load.
+    // The page's timer starts its loop right after the load. A fixed wait: a busy page can give
+    // no sign, and 300 ms falls well inside the seven busy seconds.
     ui_testing::PumpEvents(300);
 
     Run(site.url("/next"));

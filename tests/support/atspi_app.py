@@ -19,7 +19,10 @@ def wait_for_application(name, timeout=30.0):
             if app is not None and app.get_name() == name and any(is_showing(f) for f in walk(app, "frame")):
                 return app
         time.sleep(0.05)  # polling the bus: there is no event for "an application appeared"
-    raise TimeoutError(f"no application {name!r} on the accessibility bus after {timeout} s")
+    seen = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+    names = [app.get_name() if app is not None else None for app in seen]
+    raise TimeoutError(f"no application {name!r} with a showing window on the accessibility bus after {timeout} s; "
+                       f"the bus lists {names}")
 
 
 def walk(node, role=None):
