@@ -1,7 +1,7 @@
 // The code-page conversions, under the locale of TOLMIRA_FUZZ_LOCALE:
 // - UTF-8 reads as a plain decoder reads it, every bad byte one U+FFFD;
-// - the shortcuts from UTF-8 (copying ASCII runs, repairing UTF-8 in place) give what the
-//   way through UTF-16 gives;
+// - the shortcuts from UTF-8 (copying ASCII runs, repairing UTF-8 in place), and the one
+//   from the locale's code page into UTF-8, give what the way through UTF-16 gives;
 // - well-formed text of the locale goes to UTF-16 and back unchanged, and so does UTF-16
 //   without lone surrogates through UTF-8;
 // - no character set yields more UTF-16 units than it had bytes.
@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::u16string fromAnsi = MultiByteToWide(CP_ACP, bytes);
     FUZZ_CHECK(fromAnsi.size() <= bytes.size());
     FUZZ_CHECK(ConvertCodePage(CP_ACP, CP_ACP, bytes) == WideToMultiByte(CP_ACP, fromAnsi));
+    FUZZ_CHECK(ConvertCodePage(CP_ACP, CP_UTF8, bytes) == WideToMultiByte(CP_UTF8, fromAnsi));
     if (IsValidAnsi(bytes)) FUZZ_CHECK(WideToMultiByte(CP_ACP, fromAnsi) == bytes);
 
     // The input as UTF-16 units, lone surrogates dropped.
