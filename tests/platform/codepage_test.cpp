@@ -137,3 +137,43 @@ TEST(CodePageTest, ShortcutIntoUtf8MatchesTheWayThroughUtf16)
     }
     EXPECT_EQ(ConvertCodePage(CP_ACP, CP_UTF8, all), WideToMultiByte(CP_UTF8, MultiByteToWide(CP_ACP, all)));
 }
+
+namespace {
+
+std::string ReadAll(Utf8Reader& reader, size_t chunk)
+{
+    std::string out;
+    std::vector<char> buffer(chunk);
+    while (size_t count = reader.read(buffer.data(), buffer.size())) out.append(buffer.data(), count);
+    return out;
+}
+
+}  // namespace
+
+// Read a piece at a time, whatever the pieces' and the reads' sizes, the text comes out as
+// the whole converted at once: no sequence is cut where a piece ends.
+TEST(CodePageTest, PiecewiseUtf8MatchesTheWholeConversion)
+{
+    std::string all;
+    for (const std::string& sample : Utf8EdgeSamples()) all += sample;
+    std::string gbkText = "a" + kZhongGbk + "\x81\x40" "b\xD6" "\xFF" "\xD6\x7F" + kZhongGbk;
+    for (int i = 0; i < 6; ++i) gbkText += gbkText;
+    struct Case { const char* locale; CodePage from; const std::string* text; };
+    const Case cases[] = {
+        {"zh_CN.GBK", CP_ACP, &gbkText},  {"zh_CN.GBK", CP_ACP, &all},
+        {"zh_CN.UTF-8", CP_ACP, &all},    {"zh_CN.GBK", CP_UTF8, &all},
+    };
+    for (const Case& c : cases) {
+        ScopedLocale scoped(c.locale);
+        const std::string whole = ConvertCodePage(c.from, CP_UTF8, *c.text);
+        ASSERT_FALSE(whole.empty());
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{65536}}) {
+            Utf8Reader reader(c.from, *c.text, piece);
+            EXPECT_EQ(ReadAll(reader, piece == 65536 ? 5 : 4096), whole) << c.locale << ", pieces of " << piece;
+        }
+    }
+    ScopedLocale gbk("zh_CN.GBK");
+    Utf8Reader empty(CP_ACP, "");
+    char byte;
+    EXPECT_EQ(empty.read(&byte, 1), 0u);
+}
