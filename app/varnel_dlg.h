@@ -29,6 +29,16 @@ public:
     // The commands behind the list: each entry's stored name, and its URL and form data.
     CommandCatalogue m_commands;
     CRect m_lastClientRect;
+    // One axis of a scaled control as the layout left it: the edges every later size scales
+    // from with the client extent they belong to, and the edges it last gave the control.
+    struct LayoutAxis {
+        int32_t low = 0, high = 0, extent = 0;
+        int32_t placedLow = 0, placedHigh = 0, placedFor = -1;
+    };
+    struct LayoutOrigin {
+        LayoutAxis x, y;
+    };
+    std::map<int, LayoutOrigin> m_layoutOrigins;  // by control id
     CEditEx m_urlEdit;
     CEditEx m_postDataEdit;
     CEditEx m_nameEdit;

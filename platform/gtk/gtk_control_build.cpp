@@ -183,16 +183,13 @@ void AfxEnableControlContainer() { g_controlContainerEnabled = true; }
 void PlaceControl(WindowImpl& impl, const CRect& rect)
 {
     impl.placed = rect;
-    gtk_layout_move(GTK_LAYOUT(impl.dialog->client), impl.outer, rect.left, rect.top);
-    gtk_widget_set_size_request(impl.outer, std::max(0, rect.Width()), std::max(0, rect.Height()));
+    gtk_layout_move(GTK_LAYOUT(impl.dialog->client), impl.box, rect.left, rect.top);
+    gtk_widget_set_size_request(impl.box, std::max(0, rect.Width()), std::max(0, rect.Height()));
     // A resize queued from inside the client's own allocation (a layout on a size change) is
-    // dropped, so the control takes its rectangle now, as the client would give it: no smaller
-    // than the widget's minimum size.
-    if (!gtk_widget_get_visible(impl.outer) || !gtk_widget_get_realized(impl.dialog->client)) return;
-    GtkRequisition minimum;
-    gtk_widget_get_preferred_size(impl.outer, &minimum, nullptr);
-    GtkAllocation allocation{rect.left, rect.top, minimum.width, minimum.height};
-    gtk_widget_size_allocate(impl.outer, &allocation);
+    // dropped, so the control takes its rectangle now, as the client would give it.
+    if (!gtk_widget_get_visible(impl.box) || !gtk_widget_get_realized(impl.dialog->client)) return;
+    GtkAllocation allocation{rect.left, rect.top, std::max(0, rect.Width()), std::max(0, rect.Height())};
+    gtk_widget_size_allocate(impl.box, &allocation);
 }
 
 bool CreateControls(DialogState& state)
@@ -208,9 +205,10 @@ bool CreateControls(DialogState& state)
         impl->defaultObject->AttachImpl(impl.get());
         gtk_widget_set_can_focus(impl->widget, (t.style & WS_TABSTOP) != 0 || impl->kind == WindowImpl::Kind::MultiEdit);
         CRect rect = state.ToPixels(t.x, t.y, t.cx, t.cy);
-        gtk_layout_put(GTK_LAYOUT(state.client), impl->outer, rect.left, rect.top);
+        impl->box = NewClipBox(impl->outer);
+        gtk_layout_put(GTK_LAYOUT(state.client), impl->box, rect.left, rect.top);
         PlaceControl(*impl, rect);
-        if (t.style & WS_TABSTOP) focusChain.push_back(impl->outer);
+        if (t.style & WS_TABSTOP) focusChain.push_back(impl->box);
         state.controls.push_back(std::move(impl));
     }
     GList* chain = nullptr;

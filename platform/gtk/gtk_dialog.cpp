@@ -101,10 +101,21 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data)
     return FALSE;
 }
 
+gboolean ReleaseMinimumSize(gpointer data)
+{
+    auto* state = static_cast<DialogState*>(data);
+    state->releaseSource = 0;
+    gtk_widget_set_size_request(state->client, -1, -1);
+    return G_SOURCE_REMOVE;
+}
+
 void OnClientAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data)
 {
     auto* state = static_cast<DialogState*>(data);
-    if (std::exchange(state->releaseMinimumSize, false)) gtk_widget_set_size_request(state->client, -1, -1);
+    // Let go of the opening size once it has been given. Not from inside this allocation: the
+    // resize it queues would be dropped, and the window would keep telling the window manager
+    // that it cannot be made any smaller.
+    if (std::exchange(state->releaseMinimumSize, false)) state->releaseSource = g_idle_add(ReleaseMinimumSize, state);
     if (allocation->width == state->lastWidth && allocation->height == state->lastHeight) return;
     state->lastWidth = allocation->width;
     state->lastHeight = allocation->height;
@@ -214,21 +225,34 @@ WindowImpl* DialogState::FindByWidget(GtkWidget* widget) const
 CRect DialogState::ToPixels(int x, int y, int cx, int cy) const
 {
     int left = MulDiv(x, baseX, 4), top = MulDiv(y, baseY, 8);
-    return CRect{left, top, left + MulDiv(cx, baseX, 4), top + MulDiv(cy, baseY, 8)};
+    CRect rect{left, top, left + MulDiv(cx, baseX, 4), top + MulDiv(cy, baseY, 8)};
+    if (fittedSize.Width() == 0) return rect;
+    // Opened scaled down to fit the screen: every control, labels included, where the layout
+    // would put it on a resize from the template's size to this one (each edge scaled,
+    // truncated), so that nothing overlaps and the first layout finds nothing to move.
+    auto scale = [](int edge, int now, int before) { return static_cast<int>(static_cast<long long>(edge) * now / before); };
+    return CRect{scale(rect.left, fittedSize.Width(), templateSize.Width()), scale(rect.top, fittedSize.Height(), templateSize.Height()),
+                 scale(rect.right, fittedSize.Width(), templateSize.Width()), scale(rect.bottom, fittedSize.Height(), templateSize.Height())};
 }
 
+// Where the window was when the window system last said (GDK keeps it from the configure
+// events handled so far), not asked of the X server anew: within one handler a control's
+// rectangle read in screen coordinates and mapped back to the client area then goes through
+// the same origin, even while a window manager is moving the window.
 CPoint DialogState::ClientOrigin() const
 {
-    GdkWindow* gdkWindow = client ? gtk_widget_get_window(client) : nullptr;
-    if (!gdkWindow) return {};
-    int x = 0, y = 0;
-    gdk_window_get_origin(gdkWindow, &x, &y);
-    return {x, y};
+    GdkWindow* toplevel = window ? gtk_widget_get_window(window) : nullptr;
+    if (!toplevel || !client) return {};
+    int x = 0, y = 0, inX = 0, inY = 0;
+    gdk_window_get_position(toplevel, &x, &y);
+    gtk_widget_translate_coordinates(client, window, 0, 0, &inX, &inY);
+    return {x + inX, y + inY};
 }
 
 void DialogState::Destroy()
 {
     if (closeSource) g_source_remove(std::exchange(closeSource, 0u));
+    if (releaseSource) g_source_remove(std::exchange(releaseSource, 0u));
     for (auto& control : controls)
         if (control->object && control->object != control->defaultObject.get()) control->object->DetachImpl();
     if (window) gtk_widget_destroy(window);
@@ -266,7 +290,11 @@ bool CDialog::BuildWindow()
     // The client area asks for the template's size, so the window opens with exactly that
     // below its title bar; a sizeable window lets go of it once it has been given, so that
     // the user may shrink the window. One too large for the screen opens scaled down to fit.
-    if (t->style & WS_THICKFRAME) FitToWorkArea(state, size);
+    if (t->style & WS_THICKFRAME) {
+        state.templateSize = size;
+        FitToWorkArea(state, size);
+        if (size != state.templateSize) state.fittedSize = size;
+    }
     gtk_widget_set_size_request(state.client, size.Width(), size.Height());
     state.releaseMinimumSize = (t->style & WS_THICKFRAME) != 0;
 

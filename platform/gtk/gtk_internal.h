@@ -36,7 +36,8 @@ struct WindowImpl {
     int id = 0;
     uint32_t style = 0;
     GtkWidget* widget = nullptr;  // the control itself
-    GtkWidget* outer = nullptr;   // what sits in the client area (a scrolled window around views)
+    GtkWidget* outer = nullptr;   // the control with what it needs around it (a scrolled window around views)
+    GtkWidget* box = nullptr;     // what sits in the client area: the clip box around outer (NewClipBox)
     CWnd* object = nullptr;       // the object standing for it: attached, or the default one
     std::unique_ptr<CWnd> defaultObject;
     DialogState* dialog = nullptr;
@@ -63,6 +64,8 @@ struct DialogState {
     MenuImpl menu;
     std::unique_ptr<CMenu> systemMenu;
     int baseX = 6, baseY = 13;  // dialog base units in pixels
+    CRect templateSize;         // the client area as the template sizes it, in pixels
+    CRect fittedSize;           // the smaller one it opened with to fit the screen, or empty
     bool modalRunning = false;
     bool ended = false;
     bool initialising = false;  // shown, with OnInitDialog still running
@@ -73,6 +76,7 @@ struct DialogState {
     bool iconified = false;
     bool maximized = false;
     bool releaseMinimumSize = false;
+    guint releaseSource = 0;
     cairo_t* paintContext = nullptr;
     // The close box was pressed during a busy wait: the window closes once no handler runs.
     bool closePending = false;
@@ -98,6 +102,9 @@ bool CreateControls(DialogState& state);
 void ConnectDialogSignals(DialogState& state);
 std::unique_ptr<ControlSite> CreateBrowserControl(const char* classId, WindowImpl& impl);
 void PlaceControl(WindowImpl& impl, const CRect& rect);
+// A box of exactly the size it is given, holding the child at least at its minimum size and
+// showing it clipped to the box.
+GtkWidget* NewClipBox(GtkWidget* child);
 // Gives each edit and the list the accessible name of the label above it.
 void NameForScreenReaders(DialogState& state);
 // What a busy wait keeps for itself (cancel keys and clicks) or refuses; true when the event

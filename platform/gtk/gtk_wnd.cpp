@@ -178,7 +178,7 @@ bool CWnd::IsIconic() const { return m_impl && m_impl->dialog && m_impl->kind ==
 void CWnd::ShowWindow(int command)
 {
     if (!m_impl) return;
-    GtkWidget* widget = m_impl->kind == WindowImpl::Kind::Dialog ? m_impl->widget : m_impl->outer;
+    GtkWidget* widget = m_impl->kind == WindowImpl::Kind::Dialog ? m_impl->widget : m_impl->box;
     if (command == SW_HIDE) {
         gtk_widget_hide(widget);
         return;

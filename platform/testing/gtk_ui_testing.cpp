@@ -367,7 +367,7 @@ WidgetFacts Inspect(CWnd* control)
     facts.sensitive = gtk_widget_is_sensitive(w);
     facts.focused = gtk_widget_is_focus(w);
     GtkAllocation a;
-    gtk_widget_get_allocation(impl->outer, &a);
+    gtk_widget_get_allocation(impl->box, &a);
     facts = {facts.visible, facts.sensitive, facts.focused, a.x, a.y, a.width, a.height, G_OBJECT_TYPE_NAME(w)};
     if (GTK_IS_TEXT_VIEW(w)) {
         facts.wraps = gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(w)) != GTK_WRAP_NONE;
@@ -396,7 +396,20 @@ WindowFacts InspectWindow(CWnd* dialog)
     facts.resizable = gtk_window_get_resizable(window);
     facts.modal = gtk_window_get_modal(window);
     facts.visible = gtk_widget_get_visible(state->window);
+    GdkWindow* gdkWindow = gtk_widget_get_window(state->window);
+    facts.maximized = gdkWindow && (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_MAXIMIZED);
     return facts;
+}
+
+void RequestClientSize(CWnd* dialog, int width, int height)
+{
+    DialogState* state = dialog->impl()->dialog;
+    GdkWindow* toplevel = gtk_widget_get_window(state->window);
+    GtkAllocation client;
+    gtk_widget_get_allocation(state->client, &client);
+    // The X window holds the title bar and the invisible resize margins around the client.
+    gdk_window_resize(toplevel, width + gdk_window_get_width(toplevel) - client.width,
+                      height + gdk_window_get_height(toplevel) - client.height);
 }
 
 std::string LabelText(CWnd* label)
@@ -423,11 +436,14 @@ std::vector<ControlFacts> ListControls(CWnd* dialog)
             facts.text = ToUtf8(control->object->GetWindowText().str());
         }
         GtkAllocation a;
-        gtk_widget_get_allocation(control->outer, &a);
+        gtk_widget_get_allocation(control->box, &a);
         facts.x = a.x;
         facts.y = a.y;
         facts.width = a.width;
         facts.height = a.height;
+        gtk_widget_get_allocation(control->outer, &a);
+        facts.contentWidth = a.width;
+        facts.contentHeight = a.height;
         facts.tabStop = control->style & WS_TABSTOP;
         list.push_back(facts);
     }

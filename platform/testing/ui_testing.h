@@ -78,7 +78,7 @@ struct WidgetFacts {
     bool visible = false;
     bool sensitive = false;
     bool focused = false;
-    int x = 0, y = 0, width = 0, height = 0;  // allocation in the dialog's client area
+    int x = 0, y = 0, width = 0, height = 0;  // where it is drawn in the dialog's client area
     std::string typeName;
     bool wraps = false;          // a text view that wraps lines
     bool verticalScroll = false; // a vertical scroll bar is always there
@@ -92,8 +92,12 @@ struct WindowFacts {
     bool resizable = false;
     bool modal = false;
     bool visible = false;
+    bool maximized = false;  // as the window system last said
 };
 WindowFacts InspectWindow(CWnd* dialog);
+// Asks the window system, not GTK, to give the dialog's client area this size, as a person
+// dragging the window's edge does: a window manager holds the window to the sizes it announces.
+void RequestClientSize(CWnd* dialog, int width, int height);
 // The text a label shows (mnemonics resolved), UTF-8.
 std::string LabelText(CWnd* label);
 
@@ -102,7 +106,9 @@ struct ControlFacts {
     int id = 0;
     std::string typeName;
     std::string text;  // what it shows, UTF-8, mnemonics resolved
-    int x = 0, y = 0, width = 0, height = 0;  // allocation in the client area
+    int x = 0, y = 0, width = 0, height = 0;  // where it is drawn in the client area
+    // The widget's own size: larger than the above when GTK needs more and it is drawn clipped.
+    int contentWidth = 0, contentHeight = 0;
     bool tabStop = false;
     bool underlined = false;  // shows a mnemonic underline
 };

@@ -6,13 +6,29 @@
 
 namespace {
 
+// A key or click that arrives while input is held is refused with the error bell, as the
+// window's busy wait refuses it, so that nobody types on believing the keys went in.
+gboolean RefuseKey(GtkWidget* sink, GdkEventKey* event, gpointer)
+{
+    if (!event->is_modifier) gtk_widget_error_bell(sink);
+    return TRUE;
+}
+
+gboolean RefuseClick(GtkWidget* sink, GdkEventButton*, gpointer)
+{
+    gtk_widget_error_bell(sink);
+    return TRUE;
+}
+
 // While it lives, keyboard and pointer events for the program's windows go to an invisible
-// widget and are dropped. A modal dialog opened meanwhile grabs on top of it and works.
+// widget and are refused. A modal dialog opened meanwhile grabs on top of it and works.
 class InputHold {
 public:
     InputHold() : m_sink(gtk_invisible_new())
     {
         g_object_ref_sink(m_sink);
+        g_signal_connect(m_sink, "key-press-event", G_CALLBACK(RefuseKey), nullptr);
+        g_signal_connect(m_sink, "button-press-event", G_CALLBACK(RefuseClick), nullptr);
         gtk_widget_show(m_sink);
         gtk_grab_add(m_sink);
     }

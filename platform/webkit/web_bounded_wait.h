@@ -1,7 +1,7 @@
 #pragma once
 // The browser host's synchronous calls wait for WebKit in a nested main loop. The loop takes
-// no user input and gives up after a bound, so a page or a web process that never answers
-// cannot hang the program.
+// no user input (a key or click meanwhile rings the error bell) and gives up after a bound, so
+// a page or a web process that never answers cannot hang the program.
 #include <chrono>
 #include <functional>
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # The main window on a desktop, seen from outside as a user and a screen reader see it:
 #   names  every edit named after its label, the list after its hint label, roles right
-#   fit    on the current screen the first size fits the work area, every control inside
+#   fit    on the current screen the first size fits the work area, every control inside,
+#          no two of them (labels included) overlapping
 #   theme  typed text legible (contrast >= 4.5:1) in the form-data box, read from a screenshot
 # Usage: desktop_window_test.py PROGRAM CHECK [THEME]   (on a display, on an accessibility bus)
 import os
@@ -95,6 +96,14 @@ def check_fit(app):
         inside = x <= e.x and y <= e.y and e.x + e.width <= x + w and e.y + e.height <= y + h
         check(inside, f"{node.get_role_name()} {node.get_name()!r} at {e.x},{e.y} {e.width}x{e.height} "
                       f"is outside the work area {x},{y} {w}x{h}")
+    # Placed for the smaller size, labels included: no two controls overlap.
+    placed = [(n, screen_extents(n)) for n in controls + [n for n in walk(app, "label") if is_showing(n)]]
+    for i, (a, ea) in enumerate(placed):
+        for b, eb in placed[i + 1:]:
+            apart = (ea.x + ea.width <= eb.x or eb.x + eb.width <= ea.x or
+                     ea.y + ea.height <= eb.y or eb.y + eb.height <= ea.y)
+            check(apart, f"{a.get_role_name()} {a.get_name()!r} at {ea.x},{ea.y} {ea.width}x{ea.height} overlaps "
+                         f"{b.get_role_name()} {b.get_name()!r} at {eb.x},{eb.y} {eb.width}x{eb.height}")
 
 
 def luminance(rgb):

@@ -43,6 +43,7 @@ protected:
         ui_testing::WindowFacts client = ui_testing::InspectWindow(dlg.get());
         W = client.width;
         H = client.height;
+        opened = Reported();
     }
 
     void TearDown() override
@@ -85,14 +86,11 @@ protected:
         return out;
     }
 
-    // Resizes the window as a person would, so that GTK gives the client area this size.
+    // Resizes the window as a person would, through the window manager if there is one, so
+    // that GTK gives the client area this size.
     bool ResizeClient(int width, int height)
     {
-        CRect window;
-        dlg->GetWindowRect(&window);
-        ui_testing::WindowFacts client = ui_testing::InspectWindow(dlg.get());
-        dlg->MoveWindow(window.left, window.top, width + window.Width() - client.width,
-                        height + window.Height() - client.height, true);
+        ui_testing::RequestClientSize(dlg.get(), width, height);
         bool sized = ui_testing::PumpUntil([&] {
             ui_testing::WindowFacts now = ui_testing::InspectWindow(dlg.get());
             return now.width == width && now.height == height;
@@ -108,7 +106,16 @@ protected:
         EXPECT_EQ(dlg->m_lastClientRect, (CRect{0, 0, width, height}));
     }
 
+    static void ExpectWithinAPixel(const Box& now, const Box& was)
+    {
+        EXPECT_NEAR(now.left, was.left, 1);
+        EXPECT_NEAR(now.top, was.top, 1);
+        EXPECT_NEAR(now.right, was.right, 1);
+        EXPECT_NEAR(now.bottom, was.bottom, 1);
+    }
+
     int W = 0, H = 0;  // the client size the window opened with
+    std::map<int, Box> opened;  // the scaled controls' rectangles then
 };
 
 TEST_F(LayoutTest, TwiceAsWideDoublesEveryScaledControlsLeftAndRightAndLeavesTheLabels)
@@ -246,44 +253,80 @@ TEST_F(LayoutTest, AZeroRecordedExtentLeavesThatAxisAndTheNextLayoutScalesFromTh
         }
         ExpectRecord(w1, h1);
 
+        // The axis that had no extent scales from where the first size left it; the other one
+        // from where it was before that, as one resize would.
         ASSERT_TRUE(ResizeClient(w2, h2));
         std::map<int, Box> second = Scaled();
-        for (int id : kScaledIds) EXPECT_EQ(second[id], ScaledBox(first[id], w2, w1, h2, h1)) << "control " << id;
+        for (int id : kScaledIds) {
+            Box fromX = c.recordedWidth ? before[id] : first[id], fromY = c.recordedHeight ? before[id] : first[id];
+            Box x = ScaledBox(fromX, w2, c.recordedWidth ? W : w1, 1, 1), y = ScaledBox(fromY, 1, 1, h2, c.recordedHeight ? H : h1);
+            EXPECT_EQ(second[id], (Box{x.left, y.top, x.right, y.bottom})) << "control " << id;
+        }
     }
 }
 
 // GTK will not draw a control below its minimum size, but the window layer reports every
-// control's rectangle as the layout gave it, so that shrinking below the minimum sizes and
-// growing back puts every edge back but for the truncation of the small window's edges.
-TEST_F(LayoutTest, BelowTheMinimumSizesEveryControlReportsTheRectangleItWasGiven)
+// control's rectangle as the layout gave it; and the layout scales from where the controls
+// were before the window went small, so growing back puts every edge back where it was.
+TEST_F(LayoutTest, ShrinkingBelowTheMinimumSizesAndBackPutsEveryEdgeBack)
 {
-    auto reported = [&] { return Reported(); };
-    std::map<int, Box> before = reported();
-    for (auto [qw, qh] : {std::pair{W / 4, H / 4}, std::pair{320, 202}}) {
+    std::map<int, Box> before = Reported();
+    for (auto [qw, qh] : {std::pair{W / 4, H / 4}, std::pair{320, 240}}) {
         SCOPED_TRACE("shrunk to " + std::to_string(qw) + "x" + std::to_string(qh));
         ASSERT_TRUE(ResizeClient(qw, qh));
-        std::map<int, Box> small = reported();
+        std::map<int, Box> small = Reported();
         std::map<int, Box> drawn = Scaled();
+        int clipped = 0;
+        for (const auto& c : ui_testing::ListControls(dlg.get()))
+            if (c.id != IDC_STATIC && (c.contentWidth > c.width || c.contentHeight > c.height)) ++clipped;
+        EXPECT_GT(clipped, 0) << "some control is smaller than GTK draws it";
         for (int id : kScaledIds) {
             EXPECT_EQ(small[id], ScaledBox(before[id], qw, W, qh, H)) << "control " << id;
-            EXPECT_EQ(drawn[id].left, small[id].left) << "control " << id;
-            EXPECT_EQ(drawn[id].top, small[id].top) << "control " << id;
+            EXPECT_EQ(drawn[id], small[id]) << "control " << id << " drawn inside its rectangle";
         }
         ASSERT_TRUE(ResizeClient(W, H));
-        std::map<int, Box> back = reported();
-        // Only the truncation of the scaled-down edges is lost: less than one pixel of the small
-        // window, that is less than W / qw (or H / qh) pixels of the full-size one.
-        int lossX = (W + qw - 1) / qw, lossY = (H + qh - 1) / qh;
+        std::map<int, Box> back = Reported();
+        std::map<int, Box> drawnBack = Scaled();
         for (int id : kScaledIds) {
             SCOPED_TRACE("control " + std::to_string(id));
-            EXPECT_NEAR(back[id].left, before[id].left, lossX);
-            EXPECT_NEAR(back[id].top, before[id].top, lossY);
-            EXPECT_NEAR(back[id].right, before[id].right, lossX);
-            EXPECT_NEAR(back[id].bottom, before[id].bottom, lossY);
-            EXPECT_EQ(Scaled()[id], back[id]) << "drawn as given once there is room again";
+            ExpectWithinAPixel(back[id], before[id]);
+            EXPECT_EQ(drawnBack[id], back[id]) << "drawn as given once there is room again";
         }
-        before = back;
     }
+}
+
+// Each size of a series is laid out as one resize from the opening size would lay it out, so
+// no truncation builds up however many sizes come in a row.
+TEST_F(LayoutTest, FourResizesInARowPlaceEachSizeAsOneResizeWouldAndComeBackWithinAPixel)
+{
+    std::map<int, Box> before = Reported();
+    struct Size {
+        int width, height;
+    };
+    for (Size s : {Size{320, 240}, Size{W * 3 / 2, H * 5 / 4}, Size{W * 2 / 3 + 7, H * 4 / 5 + 3}, Size{W, H}}) {
+        SCOPED_TRACE("resized to " + std::to_string(s.width) + "x" + std::to_string(s.height));
+        ASSERT_TRUE(ResizeClient(s.width, s.height));
+        std::map<int, Box> now = Reported();
+        for (int id : kScaledIds) EXPECT_EQ(now[id], ScaledBox(before[id], s.width, W, s.height, H)) << "control " << id;
+    }
+    std::map<int, Box> back = Reported();
+    for (int id : kScaledIds) {
+        SCOPED_TRACE("control " + std::to_string(id));
+        ExpectWithinAPixel(back[id], before[id]);
+    }
+}
+
+// A control put somewhere else between two layouts scales from where it was put.
+TEST_F(LayoutTest, AControlMovedByOtherCodeScalesFromWhereItWasPut)
+{
+    ASSERT_TRUE(ResizeClient(W / 2, H / 2));
+    std::map<int, Box> before = Reported();
+    Box put{before[IDC_BUTTON_RUN].left + 11, before[IDC_BUTTON_RUN].top + 5, before[IDC_BUTTON_RUN].right + 13,
+            before[IDC_BUTTON_RUN].bottom + 7};
+    Item(IDC_BUTTON_RUN)->MoveWindow(put.left, put.top, put.right - put.left, put.bottom - put.top, true);
+    ASSERT_TRUE(ResizeClient(W + 3, H + 1));
+    EXPECT_EQ(Reported()[IDC_BUTTON_RUN], ScaledBox(put, W + 3, W / 2, H + 1, H / 2));
+    EXPECT_EQ(Reported()[IDC_EDIT_URL], ScaledBox(opened[IDC_EDIT_URL], W + 3, W, H + 1, H));
 }
 
 // A layout started by a message, with no event handled since, has already given every control
@@ -295,37 +338,42 @@ TEST_F(LayoutTest, AControlHasItsNewRectangleAsSoonAsTheLayoutMovedIt)
     std::map<int, Box> now = Reported();
     for (int id : kScaledIds) EXPECT_EQ(now[id], ScaledBox(before[id], W / 4, W, H / 4, H)) << "control " << id;
 
+    // Recorded as the size the controls now have, the opening size brings them back exactly.
     dlg->m_lastClientRect = CRect{0, 0, W / 4, H / 4};
     SizeMessage(SIZE_RESTORED, W, H);
-    std::map<int, Box> back = Scaled();
-    for (int id : kScaledIds) EXPECT_EQ(back[id], ScaledBox(now[id], W, W / 4, H, H / 4)) << "control " << id;
+    EXPECT_EQ(Scaled(), before);
 }
 
-// A real window manager maximises and restores the window itself; every edge of the 13
-// controls comes back within a pixel of where it was before, four times in a row (each round
-// may add its own truncation to the last).
+// A real window manager maximises and restores the window itself, possibly through several
+// sizes; each time, every control is where one resize from the opening size puts it, and
+// every edge of the 13 comes back within a pixel of where it was at opening, four times in a row.
 TEST_F(LayoutTest, MaximisingAndRestoringUnderAWindowManagerPutsEveryEdgeBackWithinAPixel)
 {
     if (!std::getenv("TOLMIRA_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager (tests/app/with_wm.sh)";
-    std::map<int, Box> before = Reported();
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         dlg->ShowWindow(SW_SHOWMAXIMIZED);
-        ASSERT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::InspectWindow(dlg.get()).width > W; }, 5000));
+        ui_testing::WindowFacts big;
+        // Maximised, and the controls laid out for the size the client area has now.
+        ASSERT_TRUE(ui_testing::PumpUntil([&] {
+            big = ui_testing::InspectWindow(dlg.get());
+            if (!big.maximized || big.width <= W) return false;
+            std::map<int, Box> now = Reported();
+            for (int id : kScaledIds)
+                if (now[id] != ScaledBox(opened[id], big.width, W, big.height, H)) return false;
+            return true;
+        }, 5000)) << "maximised to " << big.width << "x" << big.height;
         dlg->ShowWindow(SW_RESTORE);
         ASSERT_TRUE(ui_testing::PumpUntil([&] {
             ui_testing::WindowFacts now = ui_testing::InspectWindow(dlg.get());
-            return now.width == W && now.height == H;
+            return !now.maximized && now.width == W && now.height == H;
         }, 5000));
-        ui_testing::PumpEvents(50);
         std::map<int, Box> after = Reported();
+        std::map<int, Box> drawn = Scaled();
         for (int id : kScaledIds) {
             SCOPED_TRACE("control " + std::to_string(id));
-            EXPECT_NEAR(after[id].left, before[id].left, 1);
-            EXPECT_NEAR(after[id].top, before[id].top, 1);
-            EXPECT_NEAR(after[id].right, before[id].right, 1);
-            EXPECT_NEAR(after[id].bottom, before[id].bottom, 1);
+            ExpectWithinAPixel(after[id], opened[id]);
+            EXPECT_EQ(drawn[id], after[id]);
         }
-        before = after;
     }
 }

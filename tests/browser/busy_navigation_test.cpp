@@ -1,8 +1,10 @@
 // Navigations while the window waits: frames reported during a request are sent after it, one
-// at a time, and one Esc drops them all; a navigate the busy web process never starts says so.
+// at a time, and one Esc drops them all; a navigate the busy web process never starts says so,
+// and a key pressed while Run waits for it rings the bell.
 #include <chrono>
 
 #include "platform/text/codepage.h"
+#include "tests/support/bell_probe.h"
 #include "tests/browser/browser_window_fixture.h"
 
 using namespace std::chrono_literals;
@@ -76,8 +78,25 @@ TEST_F(BrowserWindowTest, RunWhileTheWebProcessIsBusySaysWhyAndSendsNothing)
     // no sign, and 300 ms falls well inside the seven busy seconds.
     ui_testing::PumpEvents(300);
 
+    // A key pressed while Run waits for the browser is refused with the bell, not typed.
+    testing_support::BellProbe bell;
+    ASSERT_TRUE(bell.connected());
+    bool running = false;
+    bool pressed = false;
+    std::string urlWhileWaiting;
+    ui_testing::PostTaskWhen([&] { return running; }, [&] {
+        ui_testing::PressKey(Item(IDC_EDIT_URL), 'x');
+        pressed = true;
+        urlWhileWaiting = Text(IDC_EDIT_URL);
+    });
+    int bellsBefore = bell.bells();
+    running = true;
     Run(site.url("/next"));
 
+    ASSERT_TRUE(pressed);
+    // The program has sent its requests to the X server by now: its main loop ran since.
+    EXPECT_GT(bell.bells(), bellsBefore) << "the refused key rang the bell";
+    EXPECT_EQ(urlWhileWaiting, site.url("/next")) << "the refused key was not typed";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, LocalText("获取失败\n浏览器忙：5 秒内没有开始导航，请求未发送"));
     EXPECT_EQ(site.ours().size(), sentBefore) << "nothing went out";

@@ -152,11 +152,13 @@ TEST_F(ViewerTest, BothWriteTheStoredBodyIntoThePageBeforeTheViewerOpens)
     ASSERT_TRUE(ui_testing::PumpUntil([&] { return ui_testing::PageUri(browser) == server.url("/first") && ui_testing::PageLoaded(browser); }));
     for (int button : {IDC_BUTTON_FORMAT, IDC_BUTTON_DECODE}) {
         SCOPED_TRACE(button);
-        int before = replies;
-        ui_testing::RunPageScript(browser, "document.getElementById('next').click()");
+        const std::string storedBefore = dlg->m_responseBody.str();
+        // The old document carries a mark, so that its "loaded" is not taken for the new page's.
+        ui_testing::RunPageScript(browser, "window.oldPage = true; document.getElementById('next').click()");
         ASSERT_TRUE(ui_testing::PumpUntil([&] {
-            return replies >= before + 2 && ui_testing::PageLoaded(browser) && pageBody().find("next") != std::string::npos &&
-                   pageBody() != dlg->m_responseBody.str();
+            return dlg->m_responseBody.str() != storedBefore && ui_testing::PageLoaded(browser) &&
+                   ui_testing::RunPageScript(browser, "String(window.oldPage === undefined)") == "true" &&
+                   pageBody().find("next") != std::string::npos && pageBody() != dlg->m_responseBody.str();
         })) << "the browser shows its own copy of the page: " << pageBody();
         std::string stored = dlg->m_responseBody.str();
         EXPECT_TRUE(WhileViewerIsUp(button, [&](CDialog*) { EXPECT_EQ(pageBody(), stored); }));
