@@ -2,7 +2,8 @@
 # The window benchmarks: start-up, memory of all processes, a 200 MB POST body, and Run with
 # an accessibility client listening, each beside its reference. Builds what it needs in
 # ./build, then runs under Xvfb with a D-Bus session of its own.
-#   bash bench/window/run.sh [startup|memory|post|a11y|all] [--reps N]
+#   bash bench/window/run.sh [startup|memory|post|a11y|all] [--reps N] [--page-mb N] [--trial-env NAME=VALUE]
+# (--page-mb: the size of the accessibility case's page, 1 MB by default)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}

@@ -3,7 +3,9 @@
 // fresh (see subjects.h). Needs an X display and a D-Bus session; bench/window/run.sh
 // provides both.
 //
-//   window_bench [startup|memory|post|a11y|all] [--reps N] [--program PATH]
+//   window_bench [startup|memory|post|a11y|all] [--reps N] [--page-mb N] [--trial-env NAME=VALUE]
+//                [--program PATH]
+// --trial-env weighs an environment setting: memory and a11y add subjects that run with it.
 #include <X11/Xlib.h>
 #include <dirent.h>
 #include <signal.h>
@@ -35,6 +37,9 @@ using testing_support::LoopbackServer;
 std::string g_self;     // this executable
 std::string g_program;  // the program itself, for start-up
 int g_reps = 7;
+size_t g_pageMegabytes = 1;  // the page of the accessibility case
+// NAME=VALUE: a setting to weigh, given to extra subjects that take turns with the others.
+std::string g_trialEnv;
 
 // --- figures ------------------------------------------------------------------------------
 
@@ -66,7 +71,7 @@ struct Subject {
     FILE* out = nullptr;
 };
 
-Subject Start(const std::vector<std::string>& args, const std::string& dir)
+Subject Start(const std::vector<std::string>& args, const std::string& dir, const std::string& trialEnv = "")
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) std::exit(1);
@@ -77,6 +82,7 @@ Subject Start(const std::vector<std::string>& args, const std::string& dir)
         close(pipeFds[0]);
         close(pipeFds[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (!trialEnv.empty()) putenv(const_cast<char*>(trialEnv.c_str()));
         std::vector<char*> argv;
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -88,12 +94,18 @@ Subject Start(const std::vector<std::string>& args, const std::string& dir)
     return {pid, fdopen(pipeFds[0], "r")};
 }
 
-Subject StartSubject(const std::string& kind, const std::string& url = "", const std::string& form = "")
+// A KIND ending in "+trial" is that subject with the trial setting.
+Subject StartSubject(std::string kind, const std::string& url = "", const std::string& form = "")
 {
+    std::string trialEnv;
+    if (size_t plus = kind.find("+trial"); plus != std::string::npos) {
+        kind.resize(plus);
+        trialEnv = g_trialEnv;
+    }
     std::vector<std::string> args{g_self, "--subject", kind};
     if (!url.empty()) args.push_back(url);
     if (!form.empty()) args.push_back(form);
-    return Start(args, "/tmp");
+    return Start(args, "/tmp", trialEnv);
 }
 
 // The milliseconds of its "ready" line, or a negative number when it ended without one.
@@ -157,11 +169,36 @@ double ProcField(const std::string& path, const std::string& key)
     return 0;
 }
 
-double TreePss(pid_t root)
+// PSS of a subject's processes, MB: all of them, and by process, each also split into its
+// anonymous memory and its file-backed and shared-memory mappings.
+struct PssFigures {
+    std::map<std::string, double> parts;
+};
+
+std::string RoleOf(pid_t pid, pid_t root)
 {
-    double total = 0;
-    for (pid_t pid : Descendants(root)) total += ProcField("/proc/" + std::to_string(pid) + "/smaps_rollup", "Pss");
-    return total;
+    if (pid == root) return "UI process";
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("WebKitWebProces", 0) == 0) return "web process";
+    if (name.rfind("WebKitNetwork", 0) == 0) return "network process";
+    return "other processes";
+}
+
+PssFigures TreePss(pid_t root)
+{
+    PssFigures figures;
+    for (pid_t pid : Descendants(root)) {
+        std::string rollup = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+        std::string role = RoleOf(pid, root);
+        double pss = ProcField(rollup, "Pss");
+        figures.parts["all processes"] += pss;
+        figures.parts[role] += pss;
+        for (const char* kind : {"Pss_Anon", "Pss_File", "Pss_Shmem"})
+            figures.parts[role + ", " + (kind + 4)] += ProcField(rollup, kind);
+    }
+    return figures;
 }
 
 // Memory figures settle a while after a page has been shown: WebKit frees on timers.
@@ -247,10 +284,10 @@ std::string PageOfSize(size_t bytes)
     return html + "</body></html>\n";
 }
 
-double PssAfter(const std::string& kind, const std::string& url)
+PssFigures PssAfter(const std::string& kind, const std::string& url)
 {
     Subject subject = StartSubject(kind, url);
-    double pss = -1;
+    PssFigures pss;
     if (WaitReady(subject) >= 0) {
         usleep(kSettle);
         pss = TreePss(subject.pid);
@@ -259,26 +296,59 @@ double PssAfter(const std::string& kind, const std::string& url)
     return pss;
 }
 
+// One subject's figures over the runs, by part.
+struct PssSeries {
+    std::map<std::string, Series> parts;
+    void add(const PssFigures& figures)
+    {
+        for (const auto& [part, mb] : figures.parts) parts[part].values.push_back(mb);
+    }
+    const Series& all() { return parts["all processes"]; }
+};
+
+void PrintParts(const std::string& title, PssSeries& ours, PssSeries& reference, const std::string& referenceName = "bare")
+{
+    std::printf("  %s, by process (against %s)\n", title.c_str(),
+                referenceName == "bare" ? "the bare window with the program's settings" : referenceName.c_str());
+    for (auto& [part, series] : ours.parts) {
+        if (part == "all processes") continue;
+        auto found = reference.parts.find(part);
+        PrintRow("  " + part, series, "MB", found == reference.parts.end() ? nullptr : &found->second);
+        if (found != reference.parts.end()) PrintRow("  " + part + " (" + referenceName + ")", found->second, "MB", nullptr);
+    }
+}
+
 void BenchMemory()
 {
     std::printf("PSS of all processes, MB (%d runs, interleaved)\n", g_reps);
     LoopbackServer server(HttpReply(PageOfSize(1 << 20)));
     std::string page = server.url("/page.html");
-    Series bareIdle, bareOursIdle, oursIdle, barePage, bareOursPage, oursPage;
+    PssSeries bareIdle, bareOursIdle, oursIdle, barePage, bareOursPage, oursPage, bareOursTrialPage, oursTrialPage;
     for (int i = 0; i < g_reps; ++i) {
-        bareIdle.values.push_back(PssAfter("bare", ""));
-        bareOursIdle.values.push_back(PssAfter("bare-ours", ""));
-        oursIdle.values.push_back(PssAfter("ours", ""));
-        barePage.values.push_back(PssAfter("bare", page));
-        bareOursPage.values.push_back(PssAfter("bare-ours", page));
-        oursPage.values.push_back(PssAfter("ours", page));
+        bareIdle.add(PssAfter("bare", ""));
+        bareOursIdle.add(PssAfter("bare-ours", ""));
+        oursIdle.add(PssAfter("ours", ""));
+        barePage.add(PssAfter("bare", page));
+        bareOursPage.add(PssAfter("bare-ours", page));
+        oursPage.add(PssAfter("ours", page));
+        if (!g_trialEnv.empty()) {
+            bareOursTrialPage.add(PssAfter("bare-ours+trial", page));
+            oursTrialPage.add(PssAfter("ours+trial", page));
+        }
     }
-    PrintRow("idle: bare window, WebKit defaults", bareIdle, "MB", nullptr);
-    PrintRow("idle: bare window, the program's settings", bareOursIdle, "MB", nullptr);
-    PrintRow("idle: the program", oursIdle, "MB", &bareOursIdle);
-    PrintRow("1 MB page: bare window, WebKit defaults", barePage, "MB", nullptr);
-    PrintRow("1 MB page: bare window, the program's settings", bareOursPage, "MB", nullptr);
-    PrintRow("1 MB page: the program after Run", oursPage, "MB", &bareOursPage);
+    PrintRow("idle: bare window, WebKit defaults", bareIdle.all(), "MB", nullptr);
+    PrintRow("idle: bare window, the program's settings", bareOursIdle.all(), "MB", nullptr);
+    PrintRow("idle: the program", oursIdle.all(), "MB", &bareOursIdle.all());
+    PrintRow("1 MB page: bare window, WebKit defaults", barePage.all(), "MB", nullptr);
+    PrintRow("1 MB page: bare window, the program's settings", bareOursPage.all(), "MB", nullptr);
+    PrintRow("1 MB page: the program after Run", oursPage.all(), "MB", &bareOursPage.all());
+    PrintParts("idle", oursIdle, bareOursIdle);
+    PrintParts("1 MB page", oursPage, bareOursPage);
+    if (!g_trialEnv.empty()) {
+        PrintRow("1 MB page: bare window, settings and " + g_trialEnv, bareOursTrialPage.all(), "MB", &bareOursPage.all());
+        PrintRow("1 MB page: the program with " + g_trialEnv, oursTrialPage.all(), "MB", &oursPage.all());
+        PrintParts("1 MB page, the program with " + g_trialEnv, oursTrialPage, oursPage, "without");
+    }
 }
 
 // --- the UI process with a large POST body shown ------------------------------------------
@@ -337,13 +407,15 @@ double RunSeconds(const std::string& kind, const std::string& url)
 void BenchA11y()
 {
     int reps = std::max(3, g_reps / 2);
-    std::printf("Run on a 1 MB page, seconds, with and without an accessibility client (%d runs, interleaved)\n", reps);
-    LoopbackServer server(HttpReply(PageOfSize(1 << 20)));
+    std::printf("Run on a %zu MB page, seconds, with and without an accessibility client (%d runs, interleaved)\n",
+                g_pageMegabytes, reps);
+    LoopbackServer server(HttpReply(PageOfSize(g_pageMegabytes << 20)));
     std::string page = server.url("/page.html");
-    Series bareQuiet, bareHeard, oursQuiet, oursHeard;
+    Series bareQuiet, bareHeard, oursQuiet, oursHeard, oursTrialQuiet;
     for (int i = 0; i < reps; ++i) {
         bareQuiet.values.push_back(RunSeconds("bare-ours", page));
         oursQuiet.values.push_back(RunSeconds("ours", page));
+        if (!g_trialEnv.empty()) oursTrialQuiet.values.push_back(RunSeconds("ours+trial", page));
         Subject listener = StartListener();
         bareHeard.values.push_back(RunSeconds("bare-ours", page));
         oursHeard.values.push_back(RunSeconds("ours", page));
@@ -353,6 +425,7 @@ void BenchA11y()
     PrintRow("bare window loads it, client listening", bareHeard, "s", &bareQuiet);
     PrintRow("the program's Run, no client", oursQuiet, "s", nullptr);
     PrintRow("the program's Run, client listening", oursHeard, "s", &oursQuiet);
+    if (!g_trialEnv.empty()) PrintRow("the program's Run with " + g_trialEnv + ", no client", oursTrialQuiet, "s", &oursQuiet);
 }
 
 }  // namespace
@@ -373,6 +446,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--reps" && i + 1 < argc) g_reps = std::atoi(argv[++i]);
+        else if (arg == "--trial-env" && i + 1 < argc) g_trialEnv = argv[++i];
+        else if (arg == "--page-mb" && i + 1 < argc) g_pageMegabytes = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--program" && i + 1 < argc) {
             char* absolute = realpath(argv[++i], nullptr);
             g_program = absolute ? absolute : argv[i];

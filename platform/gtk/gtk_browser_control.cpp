@@ -61,6 +61,10 @@ public:
     void Stop() override { m_host.stop(); }
     bool HasDocument() const override { return !m_host.currentUri().empty(); }
     bool SetBodyHtml(std::string utf8Html) override { return m_host.setBodyHtml(std::move(utf8Html)); }
+    bool SetBodyHtml(std::function<size_t(char*, size_t)> readUtf8) override
+    {
+        return m_host.setBodyHtml(std::move(readUtf8));
+    }
 
 private:
     void Report(const NavigationInfo& info, bool& cancel)
@@ -124,5 +128,8 @@ std::optional<HtmlElement> HtmlDocument::get_body() const { return HtmlElement(m
 bool HtmlElement::put_innerHTML(CodePage codePage, std::string_view html) const
 {
     if (!m_control || !m_control->browser) return false;
-    return m_control->browser->SetBodyHtml(ConvertCodePage(codePage, CP_UTF8, html));
+    // Converted as the page reads it: a body of hundreds of megabytes needs no converted copy.
+    Utf8Reader reader(codePage, html);
+    return m_control->browser->SetBodyHtml(
+        std::function<size_t(char*, size_t)>([&reader](char* out, size_t capacity) { return reader.read(out, capacity); }));
 }

@@ -25,6 +25,8 @@ public:
     virtual bool HasDocument() const = 0;
     // Replaces the body's content by the HTML; false when there is no body to write into.
     virtual bool SetBodyHtml(std::string utf8Html) = 0;
+    // The same with the HTML read a piece at a time while the write runs (see WebViewHost).
+    virtual bool SetBodyHtml(std::function<size_t(char* out, size_t capacity)> readUtf8) = 0;
     virtual void Stop() {}
 };
 

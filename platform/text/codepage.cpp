@@ -1,5 +1,6 @@
 #include "platform/text/codepage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -91,8 +92,10 @@ void AppendBytes(Out& out, const char* bytes, size_t count)
 
 // Runs iconv over the whole input, appending to `out`; `onInvalid` decides what an
 // unconvertible input unit turns into and how many input bytes it covers.
+// With `more`, the input goes on past `in`: a sequence cut off at its end is left for the
+// next call instead of counting as invalid. Returns how many input bytes were used.
 template <typename Out, typename OnInvalid>
-void AppendConverted(Out& out, iconv_t cd, std::string_view in, OnInvalid onInvalid)
+size_t AppendConverted(Out& out, iconv_t cd, std::string_view in, OnInvalid onInvalid, bool more = false)
 {
     char buffer[16384];
     char* inPtr = const_cast<char*>(in.data());
@@ -104,11 +107,13 @@ void AppendConverted(Out& out, iconv_t cd, std::string_view in, OnInvalid onInva
         AppendBytes(out, buffer, static_cast<size_t>(outPtr - buffer));
         if (rc != static_cast<size_t>(-1)) break;
         if (errno == E2BIG) continue;
+        if (errno == EINVAL && more) break;
         size_t skip = onInvalid(out, inPtr, inLeft);
         inPtr += skip;
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    return in.size() - inLeft;
 }
 
 bool AppendWide(std::u16string& out, const std::string& charset, std::string_view bytes)
@@ -193,15 +198,17 @@ size_t Utf8SequenceLength(std::string_view bytes, size_t i)
 
 // UTF-8 to UTF-8 is the identity on valid text; only invalid bytes change, one U+FFFD each,
 // exactly as the way through UTF-16 replaces them.
-std::string RepairedUtf8(std::string_view bytes)
+// Repairs bytes[start, ...) onto `out`, stopping at the first sequence boundary at or past
+// `limit`; returns where it stopped. Each decision looks at the whole text, so pieces repaired
+// one after another give what the whole repaired at once gives.
+size_t AppendRepairedUtf8(std::string& out, std::string_view bytes, size_t start, size_t limit)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    size_t spanStart = 0;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        i = SkipAscii(bytes, i);
-        if (i == bytes.size()) break;
+    const size_t end = std::min(limit, bytes.size());
+    size_t spanStart = start;
+    size_t i = start;
+    while (i < end) {
+        i = SkipAscii(bytes.substr(0, end), i);
+        if (i >= end) break;
         size_t length = Utf8SequenceLength(bytes, i);
         if (length != 0) {
             i += length;
@@ -211,7 +218,15 @@ std::string RepairedUtf8(std::string_view bytes)
         out.append("\xEF\xBF\xBD");
         spanStart = ++i;
     }
-    out.append(bytes.data() + spanStart, bytes.size() - spanStart);
+    out.append(bytes.data() + spanStart, i - spanStart);
+    return i;
+}
+
+std::string RepairedUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    AppendRepairedUtf8(out, bytes, 0, bytes.size());
     return out;
 }
 
@@ -295,6 +310,25 @@ std::string Utf8ToAsciiSuperset(std::string_view bytes, const std::string& chars
     return out;
 }
 
+size_t ReplaceInvalidByte(std::string& text, const char*, size_t)
+{
+    text.append("\xEF\xBF\xBD");
+    return 1;
+}
+
+// Into UTF-8 straight from the source character set. Every character a code page decodes to
+// has a UTF-8 form, and an undecodable byte becomes one U+FFFD as on the way through UTF-16,
+// so the result is the same without the UTF-16 copy, twice the size of the text.
+std::string Utf8FromCharset(std::string_view bytes, const std::string& charset)
+{
+    iconv_t cd = CachedIconv("UTF-8", charset);
+    if (cd == kNoIconv) return {};
+    std::string out;
+    out.reserve(bytes.size());
+    AppendConverted(out, cd, bytes, ReplaceInvalidByte);
+    return out;
+}
+
 }  // namespace
 
 std::string CodePageCharset(CodePage codePage)
@@ -329,10 +363,81 @@ std::string WideToMultiByte(CodePage codePage, std::u16string_view text)
 std::string ConvertCodePage(CodePage from, CodePage to, std::string_view bytes)
 {
     if (bytes.empty()) return {};
-    if (CodePageCharset(from) == "UTF-8") {
-        std::string target = CodePageCharset(to);
+    std::string source = CodePageCharset(from);
+    std::string target = CodePageCharset(to);
+    if (source == "UTF-8") {
         if (target == "UTF-8") return RepairedUtf8(bytes);
         if (KeepsAscii(target)) return Utf8ToAsciiSuperset(bytes, target);
+    } else if (target == "UTF-8") {
+        return Utf8FromCharset(bytes, source);
     }
     return WideToMultiByte(to, MultiByteToWide(from, bytes));
+}
+
+struct Utf8Reader::Converter {
+    std::string_view source;
+    size_t position = 0;
+    size_t pieceSize;
+    bool repair = false;                     // the source is UTF-8 already
+    iconv_t cd = kNoIconv;                   // this reader's own: it may be read on another thread
+
+    ~Converter()
+    {
+        if (cd != kNoIconv) iconv_close(cd);
+    }
+
+    // The next piece of the result onto `out`; false at the end.
+    bool convertPiece(std::string& out)
+    {
+        if (position >= source.size()) return false;
+        if (repair) {
+            position = AppendRepairedUtf8(out, source, position, position + pieceSize);
+            return true;
+        }
+        // A sequence cut off at the piece's end waits for the next piece; a piece too short to
+        // hold one grows.
+        for (size_t length = pieceSize;; length += pieceSize) {
+            size_t end = std::min(source.size(), position + length);
+            size_t used = AppendConverted(out, cd, source.substr(position, end - position), ReplaceInvalidByte,
+                                          end < source.size());
+            if (used == 0 && end < source.size()) continue;
+            position += used;
+            return true;
+        }
+    }
+};
+
+Utf8Reader::Utf8Reader(CodePage from, std::string_view source, size_t pieceSize)
+    : m_converter(std::make_unique<Converter>())
+{
+    Converter& c = *m_converter;
+    c.source = source;
+    c.pieceSize = std::max<size_t>(1, pieceSize);
+    std::string charset = CodePageCharset(from);
+    if (charset == "UTF-8") {
+        c.repair = true;
+    } else {
+        c.cd = iconv_open("UTF-8", charset.c_str());
+        if (c.cd == kNoIconv) c.position = source.size();  // as ConvertCodePage: no text
+    }
+}
+
+Utf8Reader::~Utf8Reader() = default;
+
+size_t Utf8Reader::read(char* out, size_t capacity)
+{
+    size_t written = 0;
+    while (written < capacity) {
+        if (m_pendingAt == m_pending.size()) {
+            m_pending.clear();
+            m_pendingAt = 0;
+            if (!m_converter->convertPiece(m_pending)) break;
+            continue;
+        }
+        size_t count = std::min(capacity - written, m_pending.size() - m_pendingAt);
+        std::memcpy(out + written, m_pending.data() + m_pendingAt, count);
+        m_pendingAt += count;
+        written += count;
+    }
+    return written;
 }

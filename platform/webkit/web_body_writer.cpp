@@ -5,8 +5,10 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "platform/webkit/web_bounded_wait.h"
 #include "platform/webkit/web_gobject.h"
@@ -38,24 +40,88 @@ constexpr const char* kBodyScheme = "tolmira-body";
 
 using SharedHtml = std::shared_ptr<const std::string>;
 
+// HTML read piece by piece while its write runs. The stream reads on a thread of its own; once
+// the write is over the reader goes, and a late read fails instead of touching it.
+struct PulledHtml {
+    std::mutex mutex;
+    HtmlReader read;
+};
+using SharedPull = std::shared_ptr<PulledHtml>;
+
 // The bodies being written, by the path the page fetches them at.
-std::map<std::string, SharedHtml>& PendingBodies()
+std::map<std::string, std::variant<SharedHtml, SharedPull>>& PendingBodies()
 {
-    static std::map<std::string, SharedHtml> bodies;
+    static std::map<std::string, std::variant<SharedHtml, SharedPull>> bodies;
     return bodies;
+}
+
+struct PullStream {
+    GInputStream parent;
+    SharedPull* pull;
+};
+
+struct PullStreamClass {
+    GInputStreamClass parent;
+};
+
+G_DEFINE_TYPE(PullStream, pull_stream, G_TYPE_INPUT_STREAM)
+
+gssize PullStreamRead(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error)
+{
+    PulledHtml& pulled = **reinterpret_cast<PullStream*>(stream)->pull;
+    std::lock_guard lock(pulled.mutex);
+    if (!pulled.read) {
+        g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the body's write is over");
+        return -1;
+    }
+    return static_cast<gssize>(pulled.read(static_cast<char*>(buffer), count));
+}
+
+void pull_stream_finalize(GObject* object)
+{
+    delete reinterpret_cast<PullStream*>(object)->pull;
+    G_OBJECT_CLASS(pull_stream_parent_class)->finalize(object);
+}
+
+void pull_stream_class_init(PullStreamClass* klass)
+{
+    G_OBJECT_CLASS(klass)->finalize = pull_stream_finalize;
+    G_INPUT_STREAM_CLASS(klass)->read_fn = PullStreamRead;
+}
+
+void pull_stream_init(PullStream* stream) { stream->pull = nullptr; }
+
+GInputStream* NewPullStream(const SharedPull& pull)
+{
+    auto* stream = static_cast<PullStream*>(g_object_new(pull_stream_get_type(), nullptr));
+    stream->pull = new SharedPull(pull);
+    return G_INPUT_STREAM(stream);
 }
 
 void ReleaseHeld(gpointer held) { delete static_cast<SharedHtml*>(held); }
 
-// A response over the HTML itself, which stays alive until the stream lets go of it.
-WebKitURISchemeResponse* BodyResponse(const SharedHtml& html)
+// A stream over the HTML itself, which stays alive until the stream lets go of it.
+GInputStream* NewHtmlStream(const SharedHtml& html)
 {
     auto* held = new SharedHtml(html);
     GBytes* bytes = g_bytes_new_with_free_func(html->data(), html->size(), ReleaseHeld, held);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(html->size()));
-    g_object_unref(stream);
     g_bytes_unref(bytes);
+    return stream;
+}
+
+WebKitURISchemeResponse* BodyResponse(const std::variant<SharedHtml, SharedPull>& body)
+{
+    GInputStream* stream;
+    gint64 length = -1;  // a pulled body's length is known only at its end
+    if (const SharedHtml* html = std::get_if<SharedHtml>(&body)) {
+        stream = NewHtmlStream(*html);
+        length = static_cast<gint64>((*html)->size());
+    } else {
+        stream = NewPullStream(std::get<SharedPull>(body));
+    }
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    g_object_unref(stream);
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
     // Whatever the page's origin, its fetch may read the body.
@@ -96,19 +162,27 @@ void RegisterBodyScheme(WebKitWebContext* context)
 // The body is offered at its own path while its write runs.
 class OfferedBody {
 public:
-    explicit OfferedBody(std::string html)
+    explicit OfferedBody(std::variant<SharedHtml, SharedPull> body) : m_body(std::move(body))
     {
         static unsigned long serial = 0;
         m_path = "/" + std::to_string(++serial);
-        PendingBodies()[m_path] = std::make_shared<const std::string>(std::move(html));
+        PendingBodies()[m_path] = m_body;
     }
     OfferedBody(const OfferedBody&) = delete;
     OfferedBody& operator=(const OfferedBody&) = delete;
-    ~OfferedBody() { PendingBodies().erase(m_path); }
+    ~OfferedBody()
+    {
+        PendingBodies().erase(m_path);
+        if (const SharedPull* pull = std::get_if<SharedPull>(&m_body)) {
+            std::lock_guard lock((*pull)->mutex);
+            (*pull)->read = nullptr;
+        }
+    }
 
     std::string address() const { return std::string(kBodyScheme) + "://" + m_path; }
 
 private:
+    std::variant<SharedHtml, SharedPull> m_body;
     std::string m_path;
 };
 
@@ -137,12 +211,10 @@ GVariant* WriteArguments(const std::string& address)
     return g_variant_builder_end(&arguments);
 }
 
-}  // namespace
-
-bool WriteBodyHtml(WebKitWebView* view, std::string utf8Html, std::chrono::milliseconds bound)
+bool WriteOffered(WebKitWebView* view, std::variant<SharedHtml, SharedPull> body, std::chrono::milliseconds bound)
 {
     RegisterBodyScheme(webkit_web_view_get_context(view));
-    OfferedBody offered(std::move(utf8Html));
+    OfferedBody offered(std::move(body));
     auto completion = std::make_shared<Completion>();
     auto cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
     webkit_web_view_call_async_javascript_function(view, kWriteBody, -1, WriteArguments(offered.address()),
@@ -150,4 +222,18 @@ bool WriteBodyHtml(WebKitWebView* view, std::string utf8Html, std::chrono::milli
                                                    OnBodyWritten, new SharedCompletion(completion));
     if (!WaitWithoutInput([&] { return completion->done; }, bound)) g_cancellable_cancel(cancellable.get());
     return completion->written;
+}
+
+}  // namespace
+
+bool WriteBodyHtml(WebKitWebView* view, std::string utf8Html, std::chrono::milliseconds bound)
+{
+    return WriteOffered(view, std::make_shared<const std::string>(std::move(utf8Html)), bound);
+}
+
+bool WriteBodyHtml(WebKitWebView* view, HtmlReader read, std::chrono::milliseconds bound)
+{
+    auto pulled = std::make_shared<PulledHtml>();
+    pulled->read = std::move(read);
+    return WriteOffered(view, std::move(pulled), bound);
 }

@@ -93,6 +93,7 @@ struct WebViewHost::Impl {
     void scheduleRelease();
     void releaseHeld();
     void dropHeld();
+    bool writeBody(const std::function<bool(WebKitWebView*)>& write);
     void recover();
     // Loads the blank page as nobody's navigation.
     void showBlankPage();
@@ -448,13 +449,23 @@ bool WebViewHost::navigate(const std::string& utf8Url)
 
 bool WebViewHost::setBodyHtml(std::string utf8Html)
 {
-    if (currentUri().empty()) return false;
+    return m_impl->writeBody([&](WebKitWebView* view) { return WriteBodyHtml(view, std::move(utf8Html), kBodyWriteBound); });
+}
+
+bool WebViewHost::setBodyHtml(std::function<size_t(char*, size_t)> readUtf8)
+{
+    return m_impl->writeBody([&](WebKitWebView* view) { return WriteBodyHtml(view, std::move(readUtf8), kBodyWriteBound); });
+}
+
+bool WebViewHost::Impl::writeBody(const std::function<bool(WebKitWebView*)>& write)
+{
+    if (TextOrEmpty(webkit_web_view_get_uri(view.get())).empty()) return false;
     // Navigations the new body starts are reported from the main loop afterwards, as they
     // would be for a page that wrote its own body.
-    ++m_impl->holdDepth;
-    bool written = WriteBodyHtml(m_impl->view.get(), std::move(utf8Html), kBodyWriteBound);
-    --m_impl->holdDepth;
-    m_impl->scheduleRelease();
+    ++holdDepth;
+    bool written = write(view.get());
+    --holdDepth;
+    scheduleRelease();
     return written;
 }
 

@@ -3,6 +3,7 @@
 // HTML into its current document's body, and comes back on a blank page if its web process
 // dies. Only platform/ includes this header.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     // a busy wait is on are held and reported afterwards, one at a time from the main loop;
     // those held when the user cancels a busy wait are refused.
     bool setBodyHtml(std::string utf8Html);
+    // The same with the HTML read a piece at a time by `readUtf8` (up to `capacity` bytes into
+    // `out`, 0 at the end), on another thread while the write runs and never after it returns.
+    bool setBodyHtml(std::function<size_t(char* out, size_t capacity)> readUtf8);
 
     // Empty before anything has been loaded.
     std::string currentUri() const;

@@ -1,6 +1,7 @@
 // The code-page conversions, under the locale of TOLMIRA_FUZZ_LOCALE:
 // - UTF-8 reads as a plain decoder reads it, every bad byte one U+FFFD;
-// - the shortcuts from UTF-8 (copying ASCII runs, repairing UTF-8 in place) give what the
+// - the shortcuts from UTF-8 (copying ASCII runs, repairing UTF-8 in place), and the one
+//   from the locale's code page into UTF-8, whole or read a piece at a time, give what the
 //   way through UTF-16 gives;
 // - well-formed text of the locale goes to UTF-16 and back unchanged, and so does UTF-16
 //   without lone surrogates through UTF-8;
@@ -38,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::u16string fromAnsi = MultiByteToWide(CP_ACP, bytes);
     FUZZ_CHECK(fromAnsi.size() <= bytes.size());
     FUZZ_CHECK(ConvertCodePage(CP_ACP, CP_ACP, bytes) == WideToMultiByte(CP_ACP, fromAnsi));
+    FUZZ_CHECK(ConvertCodePage(CP_ACP, CP_UTF8, bytes) == WideToMultiByte(CP_UTF8, fromAnsi));
+    // Read a piece at a time, the same bytes as the whole converted at once.
+    for (CodePage from : {CP_ACP, CP_UTF8}) {
+        Utf8Reader reader(from, bytes, 1 + size % 7);
+        std::string pieces;
+        char buffer[5];
+        while (size_t count = reader.read(buffer, 1 + size % sizeof buffer)) pieces.append(buffer, count);
+        FUZZ_CHECK(pieces == ConvertCodePage(from, CP_UTF8, bytes));
+    }
     if (IsValidAnsi(bytes)) FUZZ_CHECK(WideToMultiByte(CP_ACP, fromAnsi) == bytes);
 
     // The input as UTF-16 units, lone surrogates dropped.

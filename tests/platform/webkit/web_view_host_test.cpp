@@ -507,10 +507,23 @@ TEST_F(WebViewHostTest, BodyArrivesAsTextWhateverItHolds)
         {"", ""},
         {"{\"json\": [1, 2]}", "{\"json\": [1, 2]}"},
     };
+    // A big body too, read in pieces below.
+    cases.push_back({"<p>" + std::string(300000, 'x') + "\u4E2D</p>", std::string(300000, 'x') + "\u4E2D"});
     for (const Case& c : cases) {
         EXPECT_TRUE(m_host.setBodyHtml(c.html));
-        EXPECT_EQ(runScript("document.body.textContent"), c.text) << c.html;
+        EXPECT_TRUE(runScript("document.body.textContent") == c.text) << c.html.substr(0, 40);
         EXPECT_EQ(runScript("document.title"), "t");
+        // The same read piece by piece, a character's bytes split between reads.
+        for (size_t piece : {size_t{1}, size_t{4096}}) {
+            if (piece == 1 && c.html.size() > 1000) continue;  // a read per byte is for the short ones
+            EXPECT_TRUE(m_host.setBodyHtml([&, at = size_t{0}](char* out, size_t capacity) mutable {
+                size_t count = std::min({piece, capacity, c.html.size() - at});
+                c.html.copy(out, count, at);
+                at += count;
+                return count;
+            }));
+            EXPECT_TRUE(runScript("document.body.textContent") == c.text) << c.html.substr(0, 40) << " in pieces of " << piece;
+        }
     }
     EXPECT_TRUE(m_host.setBodyHtml("<b id=\"x\">bold</b>"));
     EXPECT_EQ(runScript("document.getElementById('x').tagName"), "B");
