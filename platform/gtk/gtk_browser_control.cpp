@@ -60,7 +60,6 @@ public:
     }
     void Stop() override { m_host.stop(); }
     bool HasDocument() const override { return !m_host.currentUri().empty(); }
-    bool SetBodyHtml(std::string utf8Html) override { return m_host.setBodyHtml(std::move(utf8Html)); }
     bool SetBodyHtml(std::function<size_t(char*, size_t)> readUtf8) override
     {
         return m_host.setBodyHtml(std::move(readUtf8));

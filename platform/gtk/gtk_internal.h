@@ -23,9 +23,8 @@ public:
     virtual GtkWidget* outer() const { return widget(); }
     virtual void Navigate(const std::string& utf8Url) = 0;
     virtual bool HasDocument() const = 0;
-    // Replaces the body's content by the HTML; false when there is no body to write into.
-    virtual bool SetBodyHtml(std::string utf8Html) = 0;
-    // The same with the HTML read a piece at a time while the write runs (see WebViewHost).
+    // Replaces the body's content by the HTML, read a piece at a time while the write runs (see
+    // WebViewHost); false when there is no body to write into.
     virtual bool SetBodyHtml(std::function<size_t(char* out, size_t capacity)> readUtf8) = 0;
     virtual void Stop() {}
 };

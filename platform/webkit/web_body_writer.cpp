@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "platform/webkit/web_bounded_wait.h"
 #include "platform/webkit/web_gobject.h"
@@ -38,8 +37,6 @@ return true;
 
 constexpr const char* kBodyScheme = "tolmira-body";
 
-using SharedHtml = std::shared_ptr<const std::string>;
-
 // HTML read piece by piece while its write runs. The stream reads on a thread of its own; once
 // the write is over the reader goes, and a late read fails instead of touching it.
 struct PulledHtml {
@@ -49,9 +46,9 @@ struct PulledHtml {
 using SharedPull = std::shared_ptr<PulledHtml>;
 
 // The bodies being written, by the path the page fetches them at.
-std::map<std::string, std::variant<SharedHtml, SharedPull>>& PendingBodies()
+std::map<std::string, SharedPull>& PendingBodies()
 {
-    static std::map<std::string, std::variant<SharedHtml, SharedPull>> bodies;
+    static std::map<std::string, SharedPull> bodies;
     return bodies;
 }
 
@@ -98,29 +95,11 @@ GInputStream* NewPullStream(const SharedPull& pull)
     return G_INPUT_STREAM(stream);
 }
 
-void ReleaseHeld(gpointer held) { delete static_cast<SharedHtml*>(held); }
-
-// A stream over the HTML itself, which stays alive until the stream lets go of it.
-GInputStream* NewHtmlStream(const SharedHtml& html)
+WebKitURISchemeResponse* BodyResponse(const SharedPull& body)
 {
-    auto* held = new SharedHtml(html);
-    GBytes* bytes = g_bytes_new_with_free_func(html->data(), html->size(), ReleaseHeld, held);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    return stream;
-}
-
-WebKitURISchemeResponse* BodyResponse(const std::variant<SharedHtml, SharedPull>& body)
-{
-    GInputStream* stream;
-    gint64 length = -1;  // a pulled body's length is known only at its end
-    if (const SharedHtml* html = std::get_if<SharedHtml>(&body)) {
-        stream = NewHtmlStream(*html);
-        length = static_cast<gint64>((*html)->size());
-    } else {
-        stream = NewPullStream(std::get<SharedPull>(body));
-    }
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    GInputStream* stream = NewPullStream(body);
+    // The length is known only at the end of the text.
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, -1);
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
@@ -162,7 +141,7 @@ void RegisterBodyScheme(WebKitWebContext* context)
 // The body is offered at its own path while its write runs.
 class OfferedBody {
 public:
-    explicit OfferedBody(std::variant<SharedHtml, SharedPull> body) : m_body(std::move(body))
+    explicit OfferedBody(SharedPull body) : m_body(std::move(body))
     {
         static unsigned long serial = 0;
         m_path = "/" + std::to_string(++serial);
@@ -173,16 +152,14 @@ public:
     ~OfferedBody()
     {
         PendingBodies().erase(m_path);
-        if (const SharedPull* pull = std::get_if<SharedPull>(&m_body)) {
-            std::lock_guard lock((*pull)->mutex);
-            (*pull)->read = nullptr;
-        }
+        std::lock_guard lock(m_body->mutex);
+        m_body->read = nullptr;
     }
 
     std::string address() const { return std::string(kBodyScheme) + "://" + m_path; }
 
 private:
-    std::variant<SharedHtml, SharedPull> m_body;
+    SharedPull m_body;
     std::string m_path;
 };
 
@@ -211,10 +188,14 @@ GVariant* WriteArguments(const std::string& address)
     return g_variant_builder_end(&arguments);
 }
 
-bool WriteOffered(WebKitWebView* view, std::variant<SharedHtml, SharedPull> body, std::chrono::milliseconds bound)
+}  // namespace
+
+bool WriteBodyHtml(WebKitWebView* view, HtmlReader read, std::chrono::milliseconds bound)
 {
     RegisterBodyScheme(webkit_web_view_get_context(view));
-    OfferedBody offered(std::move(body));
+    auto pulled = std::make_shared<PulledHtml>();
+    pulled->read = std::move(read);
+    OfferedBody offered(std::move(pulled));
     auto completion = std::make_shared<Completion>();
     auto cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
     webkit_web_view_call_async_javascript_function(view, kWriteBody, -1, WriteArguments(offered.address()),
@@ -222,18 +203,4 @@ bool WriteOffered(WebKitWebView* view, std::variant<SharedHtml, SharedPull> body
                                                    OnBodyWritten, new SharedCompletion(completion));
     if (!WaitWithoutInput([&] { return completion->done; }, bound)) g_cancellable_cancel(cancellable.get());
     return completion->written;
-}
-
-}  // namespace
-
-bool WriteBodyHtml(WebKitWebView* view, std::string utf8Html, std::chrono::milliseconds bound)
-{
-    return WriteOffered(view, std::make_shared<const std::string>(std::move(utf8Html)), bound);
-}
-
-bool WriteBodyHtml(WebKitWebView* view, HtmlReader read, std::chrono::milliseconds bound)
-{
-    auto pulled = std::make_shared<PulledHtml>();
-    pulled->read = std::move(read);
-    return WriteOffered(view, std::move(pulled), bound);
 }

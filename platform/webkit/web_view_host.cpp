@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -97,6 +98,19 @@ struct WebViewHost::Impl {
     void recover();
     // Loads the blank page as nobody's navigation.
     void showBlankPage();
+    // Calls `Method` once from the main loop, through `Source`, which cancels it with the host.
+    template <SourceId Impl::*Source, void (Impl::*Method)()>
+    void runWhenIdle()
+    {
+        (this->*Source).set(g_idle_add(
+            [](gpointer data) {
+                auto* impl = static_cast<Impl*>(data);
+                (impl->*Source).ran();
+                (impl->*Method)();
+                return G_SOURCE_REMOVE;
+            },
+            this));
+    }
     void notice(const std::string& text)
     {
         if (noticeHandler) noticeHandler(text);
@@ -237,15 +251,7 @@ void WebViewHost::Impl::OnScriptMessage(WebKitUserContentManager*, WebKitJavascr
 void WebViewHost::Impl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
 {
     // Loading from inside the signal would race WebKit's own clean-up of the dead process.
-    auto* impl = static_cast<Impl*>(self);
-    impl->recoverySource.set(g_idle_add(
-        [](gpointer data) {
-            auto* impl = static_cast<Impl*>(data);
-            impl->recoverySource.ran();
-            impl->recover();
-            return G_SOURCE_REMOVE;
-        },
-        impl));
+    static_cast<Impl*>(self)->runWhenIdle<&Impl::recoverySource, &Impl::recover>();
 }
 
 void WebViewHost::Impl::recover()
@@ -283,14 +289,7 @@ bool WebViewHost::Impl::decideNavigation(WebKitPolicyDecision* decision, bool ne
     } else if (!loopGuard.stopped() && !loopGuard.admit(url)) {
         // The page goes, with its timers: one that navigated while the user's own load was on
         // its way would replace that load.
-        blankSource.set(g_idle_add(
-            [](gpointer data) {
-                auto* impl = static_cast<Impl*>(data);
-                impl->blankSource.ran();
-                impl->showBlankPage();
-                return G_SOURCE_REMOVE;
-            },
-            this));
+        runWhenIdle<&Impl::blankSource, &Impl::showBlankPage>();
         notice(kLoopStoppedNotice);
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -378,14 +377,7 @@ void WebViewHost::Impl::deliver(const NavigationInfo& info, const std::function<
 void WebViewHost::Impl::scheduleRelease()
 {
     if (held.empty() || mustHold() || releaseSource.pending()) return;
-    releaseSource.set(g_idle_add(
-        [](gpointer data) {
-            auto* impl = static_cast<Impl*>(data);
-            impl->releaseSource.ran();
-            impl->releaseHeld();
-            return G_SOURCE_REMOVE;
-        },
-        this));
+    runWhenIdle<&Impl::releaseSource, &Impl::releaseHeld>();
 }
 
 // One at a time, each from the main loop with no handler running, so that each exchange it
@@ -449,7 +441,13 @@ bool WebViewHost::navigate(const std::string& utf8Url)
 
 bool WebViewHost::setBodyHtml(std::string utf8Html)
 {
-    return m_impl->writeBody([&](WebKitWebView* view) { return WriteBodyHtml(view, std::move(utf8Html), kBodyWriteBound); });
+    size_t at = 0;
+    return setBodyHtml([&](char* out, size_t capacity) {
+        size_t count = std::min(capacity, utf8Html.size() - at);
+        std::memcpy(out, utf8Html.data() + at, count);
+        at += count;
+        return count;
+    });
 }
 
 bool WebViewHost::setBodyHtml(std::function<size_t(char*, size_t)> readUtf8)
