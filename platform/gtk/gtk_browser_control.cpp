@@ -129,6 +129,5 @@ bool HtmlElement::put_innerHTML(CodePage codePage, std::string_view html) const
     if (!m_control || !m_control->browser) return false;
     // Converted as the page reads it: a body of hundreds of megabytes needs no converted copy.
     Utf8Reader reader(codePage, html);
-    return m_control->browser->SetBodyHtml(
-        std::function<size_t(char*, size_t)>([&reader](char* out, size_t capacity) { return reader.read(out, capacity); }));
+    return m_control->browser->SetBodyHtml([&reader](char* out, size_t capacity) { return reader.read(out, capacity); });
 }
