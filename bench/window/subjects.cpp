@@ -58,10 +58,13 @@ void OnBareLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data
     SayReady(MillisecondsSince(bare->start));
 }
 
-// A window with nothing but a WebKit view. With `ours` it takes the program's WebKit
-// settings; without, WebKit's defaults.
-[[noreturn]] int RunBare(bool ours, const std::string& url)
+enum class BareSetup { Defaults, ProgramSettings, ProgramSettingsAndScript };
+
+// A window with nothing but a WebKit view: with WebKit's defaults, with the program's WebKit
+// settings, or with those and the navigation script the program injects into every frame.
+[[noreturn]] int RunBare(BareSetup setup, const std::string& url)
 {
+    bool ours = setup != BareSetup::Defaults;
     if (ours) PrepareWebEnvironment();
     int argc = 0;
     char** argv = nullptr;
@@ -70,7 +73,9 @@ void OnBareLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data
     bare.url = url;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1290, 810);
-    GtkWidget* view = ours ? NewConfiguredWebView() : webkit_web_view_new();
+    WebKitUserContentManager* script =
+        setup == BareSetup::ProgramSettingsAndScript ? NewNavigationContentManager() : nullptr;
+    GtkWidget* view = ours ? NewConfiguredWebView(script) : webkit_web_view_new();
     bare.view = WEBKIT_WEB_VIEW(view);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "load-changed", G_CALLBACK(OnBareLoadChanged), &bare);
@@ -142,8 +147,10 @@ int RunSubject(int argc, char** argv)
     std::string kind = argc > 0 ? argv[0] : "";
     std::string url = argc > 1 ? argv[1] : "";
     std::string formData = argc > 2 ? argv[2] : "";
-    if (kind == "bare") RunBare(false, url.empty() ? "about:blank" : url);
-    if (kind == "bare-ours") RunBare(true, url.empty() ? "about:blank" : url);
+    std::string page = url.empty() ? "about:blank" : url;
+    if (kind == "bare") RunBare(BareSetup::Defaults, page);
+    if (kind == "bare-ours") RunBare(BareSetup::ProgramSettings, page);
+    if (kind == "bare-script") RunBare(BareSetup::ProgramSettingsAndScript, page);
     if (kind == "ours") RunOurs(url, formData);
     std::fprintf(stderr, "unknown subject %s\n", kind.c_str());
     return 2;

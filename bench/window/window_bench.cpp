@@ -4,7 +4,7 @@
 // provides both.
 //
 //   window_bench [startup|memory|post|a11y|all] [--reps N] [--page-mb N] [--trial-env NAME=VALUE]
-//                [--program PATH]
+//                [--program PATH] [--smaps-dir DIR]
 // --trial-env weighs an environment setting: memory and a11y add subjects that run with it.
 #include <X11/Xlib.h>
 #include <dirent.h>
@@ -40,6 +40,7 @@ int g_reps = 7;
 size_t g_pageMegabytes = 1;  // the page of the accessibility case
 // NAME=VALUE: a setting to weigh, given to extra subjects that take turns with the others.
 std::string g_trialEnv;
+std::string g_smapsDir;  // --smaps-dir: keep each measured process's smaps there
 
 // --- figures ------------------------------------------------------------------------------
 
@@ -284,6 +285,20 @@ std::string PageOfSize(size_t bytes)
     return html + "</body></html>\n";
 }
 
+// Copies each process's smaps to DIR/KIND-ROLE-N, N counting the runs, for reading mapping by mapping.
+void KeepSmaps(pid_t root, const std::string& kind)
+{
+    static std::map<std::string, int> runs;
+    int run = runs[kind]++;
+    for (pid_t pid : Descendants(root)) {
+        std::string role = RoleOf(pid, root);
+        std::replace(role.begin(), role.end(), ' ', '_');
+        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+        std::ofstream out(g_smapsDir + "/" + kind + "-" + role + "-" + std::to_string(run));
+        out << in.rdbuf();
+    }
+}
+
 PssFigures PssAfter(const std::string& kind, const std::string& url)
 {
     Subject subject = StartSubject(kind, url);
@@ -291,6 +306,7 @@ PssFigures PssAfter(const std::string& kind, const std::string& url)
     if (WaitReady(subject) >= 0) {
         usleep(kSettle);
         pss = TreePss(subject.pid);
+        if (!g_smapsDir.empty()) KeepSmaps(subject.pid, kind + (url.empty() ? "-idle" : "-page"));
     }
     Stop(subject);
     return pss;
@@ -323,13 +339,16 @@ void BenchMemory()
     std::printf("PSS of all processes, MB (%d runs, interleaved)\n", g_reps);
     LoopbackServer server(HttpReply(PageOfSize(1 << 20)));
     std::string page = server.url("/page.html");
-    PssSeries bareIdle, bareOursIdle, oursIdle, barePage, bareOursPage, oursPage, bareOursTrialPage, oursTrialPage;
+    PssSeries bareIdle, bareOursIdle, bareScriptIdle, oursIdle, barePage, bareOursPage, bareScriptPage, oursPage,
+        bareOursTrialPage, oursTrialPage;
     for (int i = 0; i < g_reps; ++i) {
         bareIdle.add(PssAfter("bare", ""));
         bareOursIdle.add(PssAfter("bare-ours", ""));
+        bareScriptIdle.add(PssAfter("bare-script", ""));
         oursIdle.add(PssAfter("ours", ""));
         barePage.add(PssAfter("bare", page));
         bareOursPage.add(PssAfter("bare-ours", page));
+        bareScriptPage.add(PssAfter("bare-script", page));
         oursPage.add(PssAfter("ours", page));
         if (!g_trialEnv.empty()) {
             bareOursTrialPage.add(PssAfter("bare-ours+trial", page));
@@ -338,12 +357,17 @@ void BenchMemory()
     }
     PrintRow("idle: bare window, WebKit defaults", bareIdle.all(), "MB", nullptr);
     PrintRow("idle: bare window, the program's settings", bareOursIdle.all(), "MB", nullptr);
+    PrintRow("idle: bare window, settings and navigation script", bareScriptIdle.all(), "MB", &bareOursIdle.all());
     PrintRow("idle: the program", oursIdle.all(), "MB", &bareOursIdle.all());
     PrintRow("1 MB page: bare window, WebKit defaults", barePage.all(), "MB", nullptr);
     PrintRow("1 MB page: bare window, the program's settings", bareOursPage.all(), "MB", nullptr);
+    PrintRow("1 MB page: bare window, settings and navigation script", bareScriptPage.all(), "MB", &bareOursPage.all());
     PrintRow("1 MB page: the program after Run", oursPage.all(), "MB", &bareOursPage.all());
+    PrintRow("1 MB page: the program against the bare window with the script", oursPage.all(), "MB",
+             &bareScriptPage.all());
     PrintParts("idle", oursIdle, bareOursIdle);
     PrintParts("1 MB page", oursPage, bareOursPage);
+    PrintParts("1 MB page, the script's share", bareScriptPage, bareOursPage);
     if (!g_trialEnv.empty()) {
         PrintRow("1 MB page: bare window, settings and " + g_trialEnv, bareOursTrialPage.all(), "MB", &bareOursPage.all());
         PrintRow("1 MB page: the program with " + g_trialEnv, oursTrialPage.all(), "MB", &oursPage.all());
@@ -447,6 +471,7 @@ int main(int argc, char** argv)
         std::string arg = argv[i];
         if (arg == "--reps" && i + 1 < argc) g_reps = std::atoi(argv[++i]);
         else if (arg == "--trial-env" && i + 1 < argc) g_trialEnv = argv[++i];
+        else if (arg == "--smaps-dir" && i + 1 < argc) g_smapsDir = argv[++i];
         else if (arg == "--page-mb" && i + 1 < argc) g_pageMegabytes = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--program" && i + 1 < argc) {
             char* absolute = realpath(argv[++i], nullptr);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/webkit/web_navigation_script.h"
+
 namespace {
 
 // Under memory pressure WebKit sheds caches and collects garbage early; a viewer of single
@@ -38,6 +40,19 @@ WebKitWebContext* ProgramWebContext()
         return created;
     }();
     return context;
+}
+
+WebKitUserContentManager* NewNavigationContentManager()
+{
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, kNavigationMessageChannel,
+                                                                         kNavigationScriptWorld);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        kNavigationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        kNavigationScriptWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    return manager;
 }
 
 GtkWidget* NewConfiguredWebView(WebKitUserContentManager* contentManager)

@@ -12,5 +12,9 @@ void PrepareWebEnvironment();
 // The one web context of the program: its web and network processes keep to a memory limit.
 WebKitWebContext* ProgramWebContext();
 
+// A content manager that injects the navigation script into every frame, with its message
+// channel registered (a full reference).
+WebKitUserContentManager* NewNavigationContentManager();
+
 // A view in the program's context with the program's settings (a floating reference).
 GtkWidget* NewConfiguredWebView(WebKitUserContentManager* contentManager = nullptr);

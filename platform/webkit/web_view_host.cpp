@@ -59,19 +59,6 @@ bool IsHttp(const std::string& url) { return url.rfind("http://", 0) == 0; }
 
 const char* const kLoopStoppedNotice = "此页面在 5 秒内反复自动跳转，已停止并清空该页面；在您再次操作前，不再捕获页面自行发起的跳转。";
 
-GObjectRef<WebKitUserContentManager> NewContentManager()
-{
-    auto manager = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    webkit_user_content_manager_register_script_message_handler_in_world(manager.get(), kNavigationMessageChannel,
-                                                                         kNavigationScriptWorld);
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        kNavigationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        kNavigationScriptWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), script);
-    webkit_user_script_unref(script);
-    return manager;
-}
-
 bool IsPost(WebKitURIRequest* request)
 {
     const char* method = webkit_uri_request_get_http_method(request);
@@ -120,7 +107,8 @@ struct WebViewHost::Impl {
     static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
 
-    GObjectRef<WebKitUserContentManager> contentManager = NewContentManager();
+    GObjectRef<WebKitUserContentManager> contentManager =
+        GObjectRef<WebKitUserContentManager>::adopt(NewNavigationContentManager());
     GObjectRef<WebKitWebView> view;
     NavigationHandler handler;
     std::function<void(const std::string&)> noticeHandler;
