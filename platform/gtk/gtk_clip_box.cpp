@@ -47,6 +47,8 @@ void clip_box_class_init(ClipBoxClass* klass)
     widgetClass->get_preferred_width_for_height = NoSizeFor;
     widgetClass->get_preferred_height_for_width = NoSizeFor;
     widgetClass->size_allocate = AllocateClipBox;
+    // Only a frame for what it holds: screen readers pass over a filler to the control inside.
+    gtk_widget_class_set_accessible_role(widgetClass, ATK_ROLE_FILLER);
 }
 
 void clip_box_init(ClipBox* box)

@@ -47,6 +47,15 @@ def named_controls(app):
 
 def check_names(app):
     check(named_controls(app) == EXPECTED_NAMES, f"names: {named_controls(app)}")
+    # What holds a control only to place it must not read as a group of its own.
+    for node in walk(app):
+        if node.get_role_name() not in ("text", "list", "push button") or not node.get_name():
+            continue
+        holder = node.get_parent()
+        while holder.get_role_name() == "scroll pane":
+            holder = holder.get_parent()
+        check(holder.get_role_name() in ("filler", "frame"),
+              f"{node.get_role_name()} {node.get_name()!r} sits in a {holder.get_role_name()}")
     for node in walk(app, "text"):
         editable = node.get_state_set().contains(Atspi.StateType.EDITABLE)
         if node.get_name() in ("发送状态", "接收状态"):
