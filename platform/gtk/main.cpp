@@ -4,10 +4,10 @@
 #include <clocale>
 
 #include "platform/framework/app.h"
+#include "platform/gtk/gtk_internal.h"
 #include "platform/webkit/web_environment.h"
 
 void InstallGtkMessageBoxPresenter();
-void HandleProgramEvent(GdkEvent* event, gpointer);
 
 int main(int argc, char** argv)
 {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -128,9 +129,8 @@ void ServeBody(WebKitURISchemeRequest* request, gpointer)
 
 void RegisterBodyScheme(WebKitWebContext* context)
 {
-    static std::map<WebKitWebContext*, bool> registered;
-    if (registered[context]) return;
-    registered[context] = true;
+    static std::set<WebKitWebContext*> registered;
+    if (!registered.insert(context).second) return;
     webkit_web_context_register_uri_scheme(context, kBodyScheme, ServeBody, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kBodyScheme);

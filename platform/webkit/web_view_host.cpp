@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -81,7 +80,6 @@ struct WebViewHost::Impl {
     void scheduleRelease();
     void releaseHeld();
     void dropHeld();
-    bool writeBody(const std::function<bool(WebKitWebView*)>& write);
     void recover();
     // Loads the blank page as nobody's navigation.
     void showBlankPage();
@@ -427,31 +425,15 @@ bool WebViewHost::navigate(const std::string& utf8Url)
     return reported;
 }
 
-bool WebViewHost::setBodyHtml(std::string utf8Html)
-{
-    size_t at = 0;
-    return setBodyHtml([&](char* out, size_t capacity) {
-        size_t count = std::min(capacity, utf8Html.size() - at);
-        std::memcpy(out, utf8Html.data() + at, count);
-        at += count;
-        return count;
-    });
-}
-
 bool WebViewHost::setBodyHtml(std::function<size_t(char*, size_t)> readUtf8)
 {
-    return m_impl->writeBody([&](WebKitWebView* view) { return WriteBodyHtml(view, std::move(readUtf8), kBodyWriteBound); });
-}
-
-bool WebViewHost::Impl::writeBody(const std::function<bool(WebKitWebView*)>& write)
-{
-    if (TextOrEmpty(webkit_web_view_get_uri(view.get())).empty()) return false;
+    if (currentUri().empty()) return false;
     // Navigations the new body starts are reported from the main loop afterwards, as they
     // would be for a page that wrote its own body.
-    ++holdDepth;
-    bool written = write(view.get());
-    --holdDepth;
-    scheduleRelease();
+    ++m_impl->holdDepth;
+    bool written = WriteBodyHtml(m_impl->view.get(), std::move(readUtf8), kBodyWriteBound);
+    --m_impl->holdDepth;
+    m_impl->scheduleRelease();
     return written;
 }
 

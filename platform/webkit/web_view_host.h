@@ -52,16 +52,14 @@ public:
     // report that comes later after all is refused, as nobody waits for it any more.
     bool navigate(const std::string& utf8Url);
 
-    // Replaces the content of the current document's body by the HTML; false when there is no
-    // document or no body. Navigations the new content starts (an inline frame) are reported
-    // after this returns.
+    // Replaces the content of the current document's body by the HTML, which `readUtf8` gives a
+    // piece at a time (up to `capacity` bytes into `out`, 0 at the end) on another thread while
+    // the write runs, never after it returns; false when there is no document or no body.
+    // Navigations the new content starts (an inline frame) are reported after this returns.
     //
     // Navigations other than navigate()'s own that come while a handler of the program runs or
     // a busy wait is on are held and reported afterwards, one at a time from the main loop;
     // those held when the user cancels a busy wait are refused.
-    bool setBodyHtml(std::string utf8Html);
-    // The same with the HTML read a piece at a time by `readUtf8` (up to `capacity` bytes into
-    // `out`, 0 at the end), on another thread while the write runs and never after it returns.
     bool setBodyHtml(std::function<size_t(char* out, size_t capacity)> readUtf8);
 
     // Empty before anything has been loaded.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -26,6 +27,17 @@ using namespace std::chrono_literals;
 using testing_support::HttpReply;
 using testing_support::LoopbackServer;
 using testing_support::Reply;
+
+// The HTML for setBodyHtml(), read out at most `piece` bytes at a time.
+std::function<size_t(char*, size_t)> PiecesOf(std::string html, size_t piece = SIZE_MAX)
+{
+    return [html = std::move(html), piece, at = size_t{0}](char* out, size_t capacity) mutable {
+        size_t count = std::min({piece, capacity, html.size() - at});
+        html.copy(out, count, at);
+        at += count;
+        return count;
+    };
+}
 
 // Runs the main loop until `done` holds; false when `bound` passed first.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 15s)
@@ -510,22 +522,17 @@ TEST_F(WebViewHostTest, BodyArrivesAsTextWhateverItHolds)
     // A big body too, read in pieces below.
     cases.push_back({"<p>" + std::string(300000, 'x') + "\u4E2D</p>", std::string(300000, 'x') + "\u4E2D"});
     for (const Case& c : cases) {
-        EXPECT_TRUE(m_host.setBodyHtml(c.html));
+        EXPECT_TRUE(m_host.setBodyHtml(PiecesOf(c.html)));
         EXPECT_TRUE(runScript("document.body.textContent") == c.text) << c.html.substr(0, 40);
         EXPECT_EQ(runScript("document.title"), "t");
         // The same read piece by piece, a character's bytes split between reads.
         for (size_t piece : {size_t{1}, size_t{4096}}) {
             if (piece == 1 && c.html.size() > 1000) continue;  // a read per byte is for the short ones
-            EXPECT_TRUE(m_host.setBodyHtml([&, at = size_t{0}](char* out, size_t capacity) mutable {
-                size_t count = std::min({piece, capacity, c.html.size() - at});
-                c.html.copy(out, count, at);
-                at += count;
-                return count;
-            }));
+            EXPECT_TRUE(m_host.setBodyHtml(PiecesOf(c.html, piece)));
             EXPECT_TRUE(runScript("document.body.textContent") == c.text) << c.html.substr(0, 40) << " in pieces of " << piece;
         }
     }
-    EXPECT_TRUE(m_host.setBodyHtml("<b id=\"x\">bold</b>"));
+    EXPECT_TRUE(m_host.setBodyHtml(PiecesOf("<b id=\"x\">bold</b>")));
     EXPECT_EQ(runScript("document.getElementById('x').tagName"), "B");
     EXPECT_EQ(m_host.currentUri(), m_site.url("/"));
 }
@@ -533,19 +540,19 @@ TEST_F(WebViewHostTest, BodyArrivesAsTextWhateverItHolds)
 TEST_F(WebViewHostTest, BodyCannotBeWrittenWithoutOne)
 {
     WebViewHost fresh;
-    EXPECT_FALSE(fresh.setBodyHtml("<p>x</p>"));
+    EXPECT_FALSE(fresh.setBodyHtml(PiecesOf("<p>x</p>")));
 
     m_site.page("/image.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)",
                 "image/svg+xml");
     load(m_site.url("/image.svg"));
-    EXPECT_FALSE(m_host.setBodyHtml("<p>x</p>"));
+    EXPECT_FALSE(m_host.setBodyHtml(PiecesOf("<p>x</p>")));
 }
 
 TEST_F(WebViewHostTest, FrameInAWrittenBodyIsReportedAfterTheWriteReturns)
 {
     load(m_site.url("/"));
     m_reports.clear();
-    ASSERT_TRUE(m_host.setBodyHtml("<iframe src=\"/written\"></iframe>"));
+    ASSERT_TRUE(m_host.setBodyHtml(PiecesOf("<iframe src=\"/written\"></iframe>")));
     EXPECT_TRUE(m_reports.empty());
     const NavigationInfo* report = reportFor(m_site.url("/written"));
     ASSERT_NE(report, nullptr);
@@ -568,7 +575,7 @@ TEST_F(WebViewHostTest, ViewComesBackOnABlankPageAfterItsWebProcessDies)
     ASSERT_EQ(m_reports.size(), 1u);
     EXPECT_TRUE(m_reports[0].insideNavigate);
     ASSERT_TRUE(PumpUntil([&] { return finishedLoading(m_site.url("/again")); }));
-    EXPECT_TRUE(m_host.setBodyHtml("<p id=\"back\">back</p>"));
+    EXPECT_TRUE(m_host.setBodyHtml(PiecesOf("<p id=\"back\">back</p>")));
     EXPECT_EQ(runScript("document.getElementById('back').textContent"), "back");
 }
 
